@@ -57,6 +57,10 @@ public:
     virtual uint32_t DriveType(const std::string& root) = 0;
     // GetLocalTime: year, month and day.
     virtual TLocalDate LocalDate() = 0;
+    // IsDBCSLeadByte: whether `byte` begins a double-byte character in the
+    // ANSI code page (path scanning must not take its second byte for a `\`).
+    // Single-byte code pages have none, hence the default.
+    virtual bool IsLeadByte(uint8_t /*byte*/) { return false; }
     virtual void Sleep(uint32_t milliseconds) = 0;
 
     // --- files ---
