@@ -1,0 +1,59 @@
+// Fixed parameters of the LZH stream. None of them is stored in a block: the
+// decoder and the encoder must agree on every one.
+#pragma once
+
+#include <cstdint>
+
+namespace lzh {
+
+// --- Ring -------------------------------------------------------------------
+// Both sides keep the last 4096 bytes in a ring. A block starts with positions
+// 0-4035 holding spaces and its first byte at 4036, so that the first 60
+// bytes of the block still have 60 earlier positions (all spaces) to match.
+inline constexpr unsigned kRingSize = 4096;
+inline constexpr unsigned kRingMask = kRingSize - 1;
+inline constexpr unsigned kMaxMatch = 60;  // longest match, and the encoder's look-ahead
+inline constexpr unsigned kMinMatch = 3;   // shorter matches cost more than literals
+inline constexpr unsigned kFirstPosition = kRingSize - kMaxMatch; // 4036
+inline constexpr uint8_t kFillByte = 0x20;
+
+// The encoder stores each byte of positions 0-58 a second time 4096 entries
+// higher, so the 60-byte key of any position is read without wrapping.
+inline constexpr unsigned kRingMirror = kMaxMatch - 1;                 // 59 entries
+inline constexpr unsigned kRingEntries = kRingSize + kMaxMatch;        // 4156 allocated
+
+// --- Adaptive Huffman model -------------------------------------------------
+// One code covers literals 0-255 and match lengths 3-60 as symbols 256-313.
+inline constexpr unsigned kLiterals = 256;
+inline constexpr unsigned kSymbols = kLiterals + kMaxMatch - kMinMatch + 1; // 314
+inline constexpr unsigned kLengthBias = kLiterals - kMinMatch;              // symbol - 253 = length
+inline constexpr unsigned kNodes = 2 * kSymbols - 1;                         // 627
+inline constexpr unsigned kRoot = kNodes - 1;                                // 626
+inline constexpr unsigned kLeafMark = kNodes; // a child entry of 627 + s is the leaf of s
+// The model halves its counts when the root reaches this, so no 16-bit count
+// can overflow and no code grows beyond about 22 bits.
+inline constexpr uint16_t kRebuildLimit = 0x8000;
+inline constexpr uint16_t kFreqStop = 0xFFFF; // entry 627: ends the update's scan
+
+// --- Match trees (encoder) --------------------------------------------------
+inline constexpr unsigned kNil = kRingSize;          // 4096: empty link / in no tree
+inline constexpr unsigned kFirstRoot = kRingSize + 1; // 4097: roots are 4097-8192
+inline constexpr unsigned kTrees = 4096;
+
+// --- Table sizes (entries) --------------------------------------------------
+inline constexpr unsigned kTreeLeftEntries = kRingSize + 1;              // positions, NIL
+inline constexpr unsigned kTreeRightEntries = kFirstRoot + kTrees + 1;  // 8194: and roots
+inline constexpr unsigned kTreeParentEntries = kRingSize + 2;           // 4098: NIL scratch
+inline constexpr unsigned kPrefixLenEntries = kRingSize + 2;            // 4098
+inline constexpr unsigned kNodeFreqEntries = kNodes + 1;                // 628: stop value
+inline constexpr unsigned kNodeParentEntries = kNodes + kSymbols + 1;   // 942
+inline constexpr unsigned kNodeChildEntries = kNodes + 1;               // 628
+
+static_assert(kSymbols == 314 && kNodes == 627 && kFirstPosition == 4036);
+static_assert(kRingEntries == 4156 && kTreeRightEntries == 8194 && kNodeParentEntries == 942);
+// Tree links and model entries are 16-bit signed.
+static_assert(kFirstRoot + kTrees < 32768 && kNodeParentEntries < 32768);
+// Match offsets fit the 12 bits the offset code carries.
+static_assert(kRingSize == 1u << 12);
+
+} // namespace lzh

@@ -1,0 +1,170 @@
+// The LZH encoder's match trees (see lzh_match_trees.h for the structure).
+#include "squeezer/lzh/lzh_match_trees.h"
+
+#include "squeezer/lzh/lzh_constants.h"
+#include "squeezer/workspace.h"
+
+namespace {
+using namespace lzh;
+
+// The root of the tree that holds key.
+inline unsigned RootOf(const uint8_t* key) {
+    unsigned h = key[1] ^ key[2];
+    h ^= h >> 4;
+    return kFirstRoot + key[0] + ((h & 15u) << 8);
+}
+
+// The link of p's parent that holds p (always the right one for a root).
+inline int16_t& LinkTo(TLzhState& t, unsigned parent, unsigned p) {
+    int16_t& right = t.TreeRight[parent];
+    return static_cast<unsigned>(right) == p ? right : t.TreeLeft[parent];
+}
+} // namespace
+
+void LzhInitTrees(TSqueezerWorkspace& w) {
+    int16_t* const right = w.Lzh.TreeRight;
+    int16_t* const parent = w.Lzh.TreeParent;
+    for (unsigned i = kFirstRoot; i < kFirstRoot + kTrees; ++i) right[i] = kNil;
+    for (unsigned i = 0; i < kRingSize; ++i) parent[i] = kNil;
+}
+
+void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
+    TLzhState& t = w.Lzh;
+    const uint8_t* const ring = t.Ring;
+    int16_t* const left = t.TreeLeft;
+    int16_t* const right = t.TreeRight;
+    int16_t* const parent = t.TreeParent;
+    uint8_t* const prefix = t.PrefixLen;
+    const uint8_t* const key = ring + r;
+
+    left[r] = right[r] = kNil;
+    unsigned p = RootOf(key);
+    int cmp = 1;          // r's key against p's: the side to step down
+    unsigned i = 1;       // leading bytes r is known to share with p
+    unsigned matchLength = 0;
+    uint16_t matchOffset = t.MatchOffset;
+    for (;;) {
+        // Step down; at an empty link r becomes a leaf there.
+        int16_t& link = cmp >= 0 ? right[p] : left[p];
+        if (static_cast<unsigned>(link) == kNil) {
+            link = static_cast<int16_t>(r);
+            parent[r] = static_cast<int16_t>(p);
+            prefix[r] = static_cast<uint8_t>(i);
+            t.MatchLength = static_cast<uint16_t>(matchLength);
+            t.MatchOffset = matchOffset;
+            return;
+        }
+        p = static_cast<unsigned>(link);
+        const unsigned j = prefix[p]; // p's shared bytes with the node above
+        if (i > j) {
+            // r agrees with the node above further than p does: r and p
+            // agree in exactly j bytes and differ at byte j.
+            i = j;
+            cmp = int{key[i]} - int{ring[p + i]};
+        } else if (i == j) {
+            // Both agree with the node above equally far: compare on.
+            const uint8_t* const other = ring + p;
+            while (i < kMaxMatch) {
+                cmp = int{key[i]} - int{other[i]};
+                if (cmp != 0) break;
+                ++i;
+            }
+        }
+        // (i < j: p agrees with the node above further than r does, so r and
+        // p differ at byte i just as r and that node did.)
+        if (i >= kMinMatch) {
+            const uint16_t offset = static_cast<uint16_t>(((r - p) & kRingMask) - 1);
+            if (i > matchLength) {
+                matchOffset = offset;
+                matchLength = i;
+                if (i == kMaxMatch) break;
+            } else if (i == matchLength && offset < matchOffset) {
+                matchOffset = offset;
+            }
+        }
+    }
+    t.MatchLength = static_cast<uint16_t>(matchLength);
+    t.MatchOffset = matchOffset;
+
+    // p's key equals r's in all 60 bytes: r takes p's place, so the tree
+    // keeps one position per key, the newest.
+    const unsigned up = static_cast<unsigned>(parent[p]);
+    prefix[r] = prefix[p];
+    parent[r] = static_cast<int16_t>(up);
+    left[r] = left[p];
+    right[r] = right[p];
+    parent[left[p]] = static_cast<int16_t>(r);  // kNil writes the scratch slot
+    parent[right[p]] = static_cast<int16_t>(r);
+    LinkTo(t, up, p) = static_cast<int16_t>(r);
+    parent[p] = kNil;
+}
+
+void LzhMeasurePrefix(TSqueezerWorkspace& w, unsigned n, unsigned p, unsigned q) {
+    uint8_t* const prefix = w.Lzh.PrefixLen;
+    if (p >= kNil) {
+        prefix[q] = 1; // below a root: only the first byte is known shared
+        return;
+    }
+    const uint8_t* const a = w.Lzh.Ring + p;
+    const uint8_t* const b = w.Lzh.Ring + q;
+    for (unsigned k = n; k < kMaxMatch; ++k) {
+        if (a[k] != b[k]) {
+            prefix[q] = static_cast<uint8_t>(k);
+            return;
+        }
+    }
+    prefix[q] = kMaxMatch;
+}
+
+void LzhRelinkPrefix(TSqueezerWorkspace& w, unsigned p, unsigned q, unsigned r) {
+    uint8_t* const prefix = w.Lzh.PrefixLen;
+    const unsigned a = prefix[q]; // q against p
+    const unsigned b = prefix[r]; // r against q
+    // r against p: where q and r part, r and p part too, unless q and r part
+    // exactly where p and q did; then only a new comparison tells.
+    if (a == b) LzhMeasurePrefix(w, a, p, r);
+    else if (a < b) prefix[r] = static_cast<uint8_t>(a);
+}
+
+void LzhRemovePosition(TSqueezerWorkspace& w, unsigned p) {
+    TLzhState& t = w.Lzh;
+    int16_t* const left = t.TreeLeft;
+    int16_t* const right = t.TreeRight;
+    int16_t* const parent = t.TreeParent;
+    if (static_cast<unsigned>(parent[p]) == kNil) return;
+
+    unsigned q;
+    if (static_cast<unsigned>(right[p]) == kNil) {
+        q = static_cast<unsigned>(left[p]);
+        if (q != kNil) LzhRelinkPrefix(w, static_cast<unsigned>(parent[p]), p, q);
+    } else if (static_cast<unsigned>(left[p]) == kNil) {
+        q = static_cast<unsigned>(right[p]);
+        LzhRelinkPrefix(w, static_cast<unsigned>(parent[p]), p, q);
+    } else {
+        // Both subtrees: p's in-order predecessor (the greatest key on its
+        // left) takes p's place.
+        q = static_cast<unsigned>(left[p]);
+        if (static_cast<unsigned>(right[q]) != kNil) {
+            do q = static_cast<unsigned>(right[q]);
+            while (static_cast<unsigned>(right[q]) != kNil);
+            // Detach q: its left subtree takes its place, and it adopts p's
+            // left subtree.
+            const unsigned qParent = static_cast<unsigned>(parent[q]);
+            if (static_cast<unsigned>(left[q]) != kNil)
+                LzhRelinkPrefix(w, qParent, q, static_cast<unsigned>(left[q]));
+            LzhMeasurePrefix(w, 1, q, static_cast<unsigned>(left[p]));
+            right[qParent] = left[q];
+            parent[left[q]] = static_cast<int16_t>(qParent);
+            left[q] = left[p];
+            parent[left[p]] = static_cast<int16_t>(q);
+        }
+        LzhMeasurePrefix(w, 1, static_cast<unsigned>(parent[p]), q);
+        LzhMeasurePrefix(w, 1, q, static_cast<unsigned>(right[p]));
+        right[q] = right[p];
+        parent[right[p]] = static_cast<int16_t>(q);
+    }
+    const unsigned up = static_cast<unsigned>(parent[p]);
+    parent[q] = static_cast<int16_t>(up); // q may be kNil: the scratch slot
+    LinkTo(t, up, p) = static_cast<int16_t>(q);
+    parent[p] = kNil;
+}

@@ -1,0 +1,123 @@
+// The adaptive Huffman model of the LZH stream, kept in step by both sides.
+//
+// One code covers the 314 symbols (literals 0-255, match lengths 3-60 as
+// 256-313). After every symbol both sides count it and reshape the code, so
+// frequent symbols get short codes without any table being sent.
+//
+// The tree has 627 nodes numbered 0-626 in order of frequency: NodeFreq never
+// decreases from node 0 to node 626, and node 626 is the root. Nodes 2k and
+// 2k + 1 are always siblings, and an inner node's frequency is the sum of its
+// two children's. Three tables describe it:
+//
+//   NodeFreq[n]        frequency of node n; entry 627 holds 0xFFFF, a stop
+//                      value that ends the update's scan without a bound test
+//   NodeChild[n]       inner node: its first (even) child, the second being
+//                      the next number; leaf: 627 + its symbol
+//   NodeParent[n]      n < 627: the node above n (the root's entry is 0)
+//   NodeParent[627+s]  the leaf node of symbol s
+//
+// A node's code bit is the lowest bit of its number, so a symbol's code is
+// the sequence of those bits from the root down to its leaf. Node 0 always
+// holds the smallest frequency and is therefore a leaf, so parent 0 marks the
+// end of an upward walk.
+//
+// Counting a symbol adds one to each node on the path from its leaf to the
+// root. Before a node's count goes up, it is exchanged with the last node of
+// its (old) frequency, which keeps the order sorted; the exchange swaps the
+// two subtrees, which is what moves a symbol to a shorter code.
+//
+// Every state the model can reach from LzhStartModel through updates and
+// rebuilds is such a tree, whatever symbols are fed to it; so a decoder walk
+// (NodeChild[c + bit] while c < 627) never leaves the tables, and no input
+// can corrupt the model.
+#pragma once
+
+#include <cstdint>
+
+#include "squeezer/lzh/lzh_constants.h"
+
+class TSqueezerWorkspace;
+
+// The three model tables of a run, held in locals by the hot loops.
+struct TLzhModel {
+    uint16_t* Freq;
+    int16_t* Parent;
+    int16_t* Child;
+};
+
+// Builds the initial tree (all frequencies 1; symbols 0-115 get 9-bit codes,
+// 116-313 8-bit codes) and clears the four bit-state fields.
+void LzhStartModel(TSqueezerWorkspace& w);
+// Counts one occurrence of symbol (0-313) and restores the order; rebuilds
+// first when the root has reached kRebuildLimit.
+void LzhUpdateModel(TSqueezerWorkspace& w, unsigned symbol);
+// Halves every frequency (rounding up) and rebuilds the tree from the leaves.
+void LzhRebuildModel(TSqueezerWorkspace& w);
+
+void LzhRebuildModel(const TLzhModel& m);
+
+namespace lzh_detail {
+// The node to exchange with: the last node l >= first whose frequency is
+// below k. Requires Freq[first] < k, k <= kRebuildLimit, and the order
+// invariant; the stop value in entry 627 bounds the search.
+//
+// Equal frequencies come in runs, long ones early in a block (hundreds of
+// nodes of frequency 1), short ones later; a step-by-step scan for the common
+// short run, then doubling steps and a bisection for a long one.
+inline unsigned LastBelow(const uint16_t* freq, unsigned first, unsigned k) {
+    unsigned lo = first; // freq[lo] < k
+    if (freq[lo + 1] >= k) return lo;
+    ++lo;
+    if (freq[lo + 1] >= k) return lo;
+    ++lo;
+    unsigned step = 2;
+    unsigned hi; // freq[hi] >= k
+    for (;;) {
+        hi = lo + step;
+        if (hi >= lzh::kNodes) {
+            hi = lzh::kNodes; // the stop value
+            break;
+        }
+        if (freq[hi] >= k) break;
+        lo = hi;
+        step <<= 1;
+    }
+    while (hi - lo > 1) {
+        const unsigned mid = (lo + hi) >> 1;
+        if (freq[mid] < k) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}
+} // namespace lzh_detail
+
+// The update on tables held in locals; LzhUpdateModel calls this.
+inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol) {
+    using namespace lzh;
+    uint16_t* const freq = m.Freq;
+    int16_t* const parent = m.Parent;
+    int16_t* const child = m.Child;
+    if (freq[kRoot] == kRebuildLimit) [[unlikely]]
+        LzhRebuildModel(m);
+    unsigned c = static_cast<unsigned>(parent[kLeafMark + symbol]);
+    do {
+        const unsigned k = ++freq[c];
+        if (k > freq[c + 1]) {
+            // freq[c + 1] is k - 1, the node's old count: move c past the
+            // run of that count so the order stays sorted.
+            const unsigned l = lzh_detail::LastBelow(freq, c + 1, k);
+            freq[c] = freq[l];
+            freq[l] = static_cast<uint16_t>(k);
+            const unsigned i = static_cast<unsigned>(child[c]);
+            parent[i] = static_cast<int16_t>(l);
+            if (i < kLeafMark) parent[i + 1] = static_cast<int16_t>(l);
+            const unsigned j = static_cast<unsigned>(child[l]);
+            child[l] = static_cast<int16_t>(i);
+            parent[j] = static_cast<int16_t>(c);
+            if (j < kLeafMark) parent[j + 1] = static_cast<int16_t>(c);
+            child[c] = static_cast<int16_t>(j);
+            c = l;
+        }
+        c = static_cast<unsigned>(parent[c]);
+    } while (c != 0);
+}
