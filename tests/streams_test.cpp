@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/file.h>
+#ifndef _WIN32
 #include <fcntl.h>
+#include <sys/file.h>
+#endif
 #include <unistd.h>
 
 #include "platform/file_stream.h"
@@ -85,6 +87,7 @@ TEST_F(FileStreamTest, FailuresCarryThePlatformMessages) {
     EXPECT_THROW(TFileStream(dir_.string(), fmOpenReadWrite | fmShareExclusive), EFOpenError);
 }
 
+#ifndef _WIN32 // the system's own sharing modes are tested in win32/
 TEST_F(FileStreamTest, ExclusiveOpenFailsWhileAnotherHolderLocksTheFile) {
     { TFileStream f(Path("held"), fmCreate); }
     const int fd = ::open(Path("held").c_str(), O_RDONLY);
@@ -96,3 +99,4 @@ TEST_F(FileStreamTest, ExclusiveOpenFailsWhileAnotherHolderLocksTheFile) {
     ::close(fd);
     EXPECT_NO_THROW(TFileStream(Path("held"), fmOpenReadWrite | fmShareExclusive));
 }
+#endif
