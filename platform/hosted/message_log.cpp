@@ -1,6 +1,7 @@
 #include "platform/hosted/message_log.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/system.h"
 
@@ -79,6 +80,10 @@ int TAnswerSource::Answer(const std::string& caption, uint32_t flags, const std:
     std::fflush(stderr);
     char line[64];
     if (!std::fgets(line, sizeof line, stdin)) return win::IDNO;
+    // The rest of a long line belongs to this answer, not to the next one.
+    if (!std::strchr(line, '\n'))
+        for (int ch = std::getchar(); ch != EOF && ch != '\n'; ch = std::getchar()) {
+        }
     const char c = line[0];
     return (c == 'y' || c == 'Y') ? win::IDYES : win::IDNO;
 }
