@@ -1,11 +1,30 @@
 // The LZH encoder's match trees (see lzh_match_trees.h for the structure).
 #include "squeezer/lzh/lzh_match_trees.h"
 
+#include <bit>
+#include <cstring>
+
 #include "squeezer/lzh/lzh_constants.h"
 #include "squeezer/workspace.h"
 
 namespace {
 using namespace lzh;
+
+// The first k >= from (below 60) at which the keys at a and b differ, or 60.
+// Eight bytes at a time: keys that agree, agree in long stretches.
+inline unsigned FirstDifference(const uint8_t* a, const uint8_t* b, unsigned from) {
+    unsigned k = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; k + 8 <= kMaxMatch; k += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + k, 8);
+            std::memcpy(&y, b + k, 8);
+            if (x != y) return k + static_cast<unsigned>(std::countr_zero(x ^ y)) / 8;
+        }
+    }
+    while (k < kMaxMatch && a[k] == b[k]) ++k;
+    return k;
+}
 
 // The root of the tree that holds key.
 inline unsigned RootOf(const uint8_t* key) {
@@ -62,13 +81,11 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
             i = j;
             cmp = int{key[i]} - int{ring[p + i]};
         } else if (i == j) {
-            // Both agree with the node above equally far: compare on.
+            // Both agree with the node above equally far: compare on. (All
+            // 60 equal leaves cmp as it was; the search stops there.)
             const uint8_t* const other = ring + p;
-            while (i < kMaxMatch) {
-                cmp = int{key[i]} - int{other[i]};
-                if (cmp != 0) break;
-                ++i;
-            }
+            i = FirstDifference(key, other, i);
+            if (i < kMaxMatch) cmp = int{key[i]} - int{other[i]};
         }
         // (i < j: p agrees with the node above further than r does, so r and
         // p differ at byte i just as r and that node did.)
@@ -105,15 +122,7 @@ void LzhMeasurePrefix(TSqueezerWorkspace& w, unsigned n, unsigned p, unsigned q)
         prefix[q] = 1; // below a root: only the first byte is known shared
         return;
     }
-    const uint8_t* const a = w.Lzh.Ring + p;
-    const uint8_t* const b = w.Lzh.Ring + q;
-    for (unsigned k = n; k < kMaxMatch; ++k) {
-        if (a[k] != b[k]) {
-            prefix[q] = static_cast<uint8_t>(k);
-            return;
-        }
-    }
-    prefix[q] = kMaxMatch;
+    prefix[q] = static_cast<uint8_t>(FirstDifference(w.Lzh.Ring + p, w.Lzh.Ring + q, n));
 }
 
 void LzhRelinkPrefix(TSqueezerWorkspace& w, unsigned p, unsigned q, unsigned r) {

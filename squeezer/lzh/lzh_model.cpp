@@ -28,7 +28,7 @@ void LzhStartModel(TSqueezerWorkspace& w) {
         child[j] = static_cast<int16_t>(i);
         parent[i] = parent[i + 1] = static_cast<int16_t>(j);
     }
-    freq[kNodes] = kFreqStop;
+    for (unsigned n = kNodes; n < kNodeFreqEntries; ++n) freq[n] = kFreqStop;
     parent[kRoot] = 0;
     w.Lzh.OutBitCount = w.Lzh.InBitCount = 0;
     w.Lzh.OutBitBuf = w.Lzh.InBitBuf = 0;

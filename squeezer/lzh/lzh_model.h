@@ -9,8 +9,9 @@
 // 2k + 1 are always siblings, and an inner node's frequency is the sum of its
 // two children's. Three tables describe it:
 //
-//   NodeFreq[n]        frequency of node n; entry 627 holds 0xFFFF, a stop
-//                      value that ends the update's scan without a bound test
+//   NodeFreq[n]        frequency of node n; entries 627-634 hold 0xFFFF, a
+//                      stop value that ends the update's search without a
+//                      bound test
 //   NodeChild[n]       inner node: its first (even) child, the second being
 //                      the next number; leaf: 627 + its symbol
 //   NodeParent[n]      n < 627: the node above n (the root's entry is 0)
@@ -58,36 +59,19 @@ void LzhRebuildModel(const TLzhModel& m);
 
 namespace lzh_detail {
 // The node to exchange with: the last node l >= first whose frequency is
-// below k. Requires Freq[first] < k, k <= kRebuildLimit, and the order
-// invariant; the stop value in entry 627 bounds the search.
-//
-// Equal frequencies come in runs, long ones early in a block (hundreds of
-// nodes of frequency 1), short ones later; a step-by-step scan for the common
-// short run, then doubling steps and a bisection for a long one.
+// below k. Requires Freq[first] < k, k < kRebuildLimit and the order
+// invariant. Since the counts are sorted, the number of the next eight below
+// k is how far l lies ahead; eight at a time without a branch each, as runs
+// of equal counts are unpredictable (one node to hundreds). The stop values
+// in entries 627-634 end the search and keep it inside the table.
 inline unsigned LastBelow(const uint16_t* freq, unsigned first, unsigned k) {
-    unsigned lo = first; // freq[lo] < k
-    if (freq[lo + 1] >= k) return lo;
-    ++lo;
-    if (freq[lo + 1] >= k) return lo;
-    ++lo;
-    unsigned step = 2;
-    unsigned hi; // freq[hi] >= k
+    unsigned l = first;
     for (;;) {
-        hi = lo + step;
-        if (hi >= lzh::kNodes) {
-            hi = lzh::kNodes; // the stop value
-            break;
-        }
-        if (freq[hi] >= k) break;
-        lo = hi;
-        step <<= 1;
+        unsigned n = 0;
+        for (unsigned i = 1; i <= lzh::kFreqLookahead; ++i) n += freq[l + i] < k ? 1u : 0u;
+        l += n;
+        if (n < lzh::kFreqLookahead) return l;
     }
-    while (hi - lo > 1) {
-        const unsigned mid = (lo + hi) >> 1;
-        if (freq[mid] < k) lo = mid;
-        else hi = mid;
-    }
-    return lo;
 }
 } // namespace lzh_detail
 
@@ -108,13 +92,15 @@ inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol) {
             const unsigned l = lzh_detail::LastBelow(freq, c + 1, k);
             freq[c] = freq[l];
             freq[l] = static_cast<uint16_t>(k);
+            // Exchange the subtrees; an inner node's second child follows
+            // its first, a leaf has none (its write goes to the spare entry).
             const unsigned i = static_cast<unsigned>(child[c]);
-            parent[i] = static_cast<int16_t>(l);
-            if (i < kLeafMark) parent[i + 1] = static_cast<int16_t>(l);
             const unsigned j = static_cast<unsigned>(child[l]);
+            parent[i] = static_cast<int16_t>(l);
+            parent[i < kLeafMark ? i + 1 : kParentSpare] = static_cast<int16_t>(l);
             child[l] = static_cast<int16_t>(i);
             parent[j] = static_cast<int16_t>(c);
-            if (j < kLeafMark) parent[j + 1] = static_cast<int16_t>(c);
+            parent[j < kLeafMark ? j + 1 : kParentSpare] = static_cast<int16_t>(c);
             child[c] = static_cast<int16_t>(j);
             c = l;
         }
