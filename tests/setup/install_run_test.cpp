@@ -211,16 +211,29 @@ TEST_F(InstallRun, RunCodes0And4To9DoNothing) {
 }
 
 // A block of size 0 is an empty block: an empty file, and the next entry
-// follows directly. RLE blocks go through the same path as stored ones.
-TEST_F(InstallRun, EmptyAndRleBlocks) {
+// follows directly. Blocks of every method go through the same path.
+TEST_F(InstallRun, EmptyBlockAndEveryMethod) {
     TEntry empty = File("a.txt", "");
     empty.RawBlock = "";
-    TEntry rle = File("b.txt", "");
-    const std::string content = std::string(500, 'r') + "tail";
-    rle.RawBlock = Block(content, block::kRLE);
-    EXPECT_EQ(RunPackage(sys, Package("", {empty, rle})), 0);
+    std::vector<TEntry> entries = {empty};
+    TestRandom random(7);
+    const std::string text = Str(random.Text(20000));
+    const struct {
+        const char* name;
+        uint8_t method;
+    } methods[] = {{"non.txt", block::kStored}, {"rle.txt", block::kRLE},
+                   {"lzh.txt", block::kLZH}, {"lh5.txt", block::kLH5}};
+    for (const auto& m : methods) {
+        TEntry e = File(m.name, text);
+        e.RawBlock = Block(text, m.method);
+        // The front end really used the method (no fallback to NON).
+        EXPECT_EQ(e.RawBlock->substr(5, 3), block::kMethodIDs[m.method]);
+        entries.push_back(e);
+    }
+    EXPECT_EQ(RunPackage(sys, Package("", entries)), 0);
     EXPECT_EQ(sys.FileBytes(kA), "");
-    EXPECT_EQ(sys.FileBytes(kB), content);
+    for (const auto& m : methods)
+        EXPECT_EQ(sys.FileBytes(std::string("c:\\program files\\app\\") + m.name), text) << m.name;
     EXPECT_TRUE(sys.Boxes.empty());
 }
 

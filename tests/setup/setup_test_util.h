@@ -26,8 +26,9 @@ inline std::string LE32(uint32_t v) {
     return s;
 }
 
-// A compressed block holding `content`, written with `method` (NON or RLE).
-inline std::string Block(const std::string& content, uint8_t method = block::kStored) {
+// A compressed block holding `content`, written with `method` (the front end
+// falls back to NON where a method saves nothing).
+inline std::string Block(const std::string& content, uint8_t method = block::kLH5) {
     TSqueezer squeezer(nullptr);
     TMemoryStream source, dest;
     Load(source, Bytes(content.begin(), content.end()));
@@ -49,7 +50,8 @@ struct TEntry {
     std::array<std::string, pkg::kShortcutFields> Shortcuts{}; // Desktop, Startup, ...
     std::string Replace = "0";
     std::string Content;
-    std::optional<std::string> RawBlock;   // used instead of Block(Content)
+    uint8_t Method = block::kLH5;           // the package builder's default
+    std::optional<std::string> RawBlock;   // used instead of Block(Content, Method)
     std::optional<uint32_t> BlockSizeField; // written instead of the real size
 };
 
@@ -61,7 +63,7 @@ inline std::string Package(const std::string& title, const std::vector<TEntry>& 
         p += e.Target + "|" + e.RunCode;
         for (const std::string& s : e.Shortcuts) p += s + "|";
         p += e.Replace + "|";
-        const std::string block = e.RawBlock ? *e.RawBlock : Block(e.Content);
+        const std::string block = e.RawBlock ? *e.RawBlock : Block(e.Content, e.Method);
         p += LE32(e.BlockSizeField ? *e.BlockSizeField : static_cast<uint32_t>(block.size()));
         p += block;
     }
