@@ -71,10 +71,31 @@ static_assert(kSendAt + 2 * kMaxMatch + kCopySlack <= kRingSize);
     return j;
 }
 
+// Direct-table entries of the character and offset codes carry the code
+// length beside the symbol, so that one load gives both: bits 0-9 the symbol
+// or tree node (below 1020), bits 10-14 the length (0 for a tree root, whose
+// length comes from the leaf reached). The bit-length code, used only while
+// a block head is read, keeps plain entries.
+constexpr unsigned kEntryValueMask = 0x3FF;
+constexpr unsigned kEntryLenShift = 10;
+static_assert(kTreeEntries <= kEntryValueMask + 1 && (kMaxCodeLen << kEntryLenShift) <= 0xFFFF);
+
+void PackLengths(uint16_t* lookup, unsigned entries, const uint8_t* bitLengths, unsigned symbolCount) {
+    for (unsigned k = 0; k < entries; ++k) {
+        const unsigned e = lookup[k];
+        if (e < symbolCount) lookup[k] = static_cast<uint16_t>(e | bitLengths[e] << kEntryLenShift);
+    }
+}
+
 class Lh5Decoder {
 public:
     explicit Lh5Decoder(TSqueezerWorkspace& w)
-        : w_(w), s_(w.Lh5), win_(w.Lh5.Window), xorIn_(w.XorInput) {}
+        : w_(w), s_(w.Lh5), win_(w.Lh5.Window), sumFrom_(w.InCursor) {
+        uint64_t key = 0;
+        if (w.XorInput)
+            for (int i = 0; i < 8; ++i) key |= uint64_t{w.KeyBytes[i & 3]} << (8 * i);
+        key64_ = key;
+    }
 
     void Run(int32_t expandedSize);
 
@@ -83,42 +104,74 @@ private:
     // to the out-of-line paths by value, so that its own copy never has its
     // address taken and can stay in registers.
     struct Regs {
-        uint32_t buf;        // next bits of the stream, the first in bit 31; 0 past `avail`
-        int avail;           // valid bits in buf: 16..23 between steps
+        uint64_t buf;        // next bits of the stream, the first in bit 63
+        unsigned avail;      // valid bits in buf (the bits after them are 0 or
+                             // already those of the next bytes)
         const uint8_t* cur;  // the engine's input cursor and end, held locally
         const uint8_t* end;
-        uint32_t sum;        // the engine's InSum, held locally
-        uint32_t r;          // ring position of the next decoded byte
-        uint32_t unsent;     // decoded bytes before r not yet handed to the engine
+        unsigned phase;      // index of the key byte for the byte at cur
+        uint64_t produced;   // bytes decoded; the ring position is this modulo the ring size
+        uint64_t sent;       // bytes handed to the engine
     };
 
-    // Takes bytes until at least 16 bits are held: one or two, never more.
+    // Two ways to take bytes. While at least 16 bytes are left in the
+    // engine's buffer, the loop loads eight at a time ahead of need: that is
+    // invisible to the engine, which only sees the cursor (put back to the
+    // byte-at-a-time position at the end) and the refills, and no refill can
+    // fall due with 16 bytes left. Near the end of the buffer it takes one
+    // byte whenever fewer than 16 bits are held, exactly as the stream's
+    // 16-bit window does, so the refill comes at the same bit of the stream.
+    template <bool scrambled>
+    [[gnu::always_inline]] void RefillFast(Regs& g) {
+        uint64_t x;
+        std::memcpy(&x, g.cur, 8);
+        if constexpr (scrambled)
+            x ^= g.phase ? (key64_ >> (8 * g.phase)) | (key64_ << (64 - 8 * g.phase)) : key64_;
+        g.buf |= __builtin_bswap64(x) >> g.avail;
+        const unsigned n = (63 - g.avail) >> 3;
+        g.cur += n;
+        if constexpr (scrambled) g.phase = (g.phase + n) & 3;
+        g.avail += 8 * n;
+    }
+    // (The byte-at-a-time path keeps the key phase whether or not the input
+    // is scrambled: it is not hot, and the end of the run needs the phase.)
     [[gnu::always_inline]] void TopUp(Regs& g) {
         while (g.avail < 16) {
-            if (g.cur != g.end) [[likely]] {
-                uint32_t b = *g.cur++;
-                g.sum += b;
-                if (xorIn_) [[unlikely]]
-                    b = KeyXorByte(w_, static_cast<uint8_t>(b));
-                g.buf |= b << (24 - g.avail);
-                g.avail += 8;
-            } else {
+            if (g.cur == g.end) [[unlikely]] {
                 g = FetchSlow(g);
+                continue;
             }
+            const uint64_t b = *g.cur++ ^ static_cast<uint8_t>(key64_ >> (8 * g.phase));
+            g.phase = (g.phase + 1) & 3;
+            g.buf |= b << (56 - g.avail);
+            g.avail += 8;
         }
     }
-    // Drops n bits (n <= 16) and tops up.
+    // Drops n bits (n <= 16); the careful form then tops up to 16 bits.
+    template <bool careful>
     [[gnu::always_inline]] void ShiftInBits(Regs& g, unsigned n) {
         g.buf <<= n;
-        g.avail -= static_cast<int>(n);
-        TopUp(g);
+        g.avail -= n;
+        if constexpr (careful) TopUp(g);
     }
     // Returns the next n bits (n <= 16; 0 bits give 0) and drops them.
+    template <bool careful>
     [[gnu::always_inline]] uint32_t TakeBits(Regs& g, unsigned n) {
-        const uint32_t v = n ? g.buf >> (32 - n) : 0;
-        ShiftInBits(g, n);
+        const uint32_t v = n ? static_cast<uint32_t>(g.buf >> (64 - n)) : 0;
+        ShiftInBits<careful>(g, n);
         return v;
     }
+    // The next 16 bits, as the stream's own bit window holds them.
+    static uint32_t Window16(const Regs& g) { return static_cast<uint32_t>(g.buf >> 48); }
+
+    // Decodes one character symbol (and the offset of a match) into the ring.
+    // The fast form needs 44 bits at hand: 16 + 16 + 12 for the longest
+    // symbol, slot and extra bits.
+    template <bool careful>
+    [[gnu::always_inline]] void Step(Regs& g, const uint16_t* charLookup,
+                                     const uint16_t* offsetLookup);
+    template <bool scrambled>
+    void Loop(Regs& g, int64_t expandedSize);
 
     [[gnu::noinline]] Regs FetchSlow(Regs g);
     [[gnu::noinline]] Regs SendPending(Regs g);
@@ -129,19 +182,22 @@ private:
     TSqueezerWorkspace& w_;
     TLh5State& s_;
     uint8_t* const win_;
-    const bool xorIn_;
-    bool ended_ = false; // the engine reported the end of the input: zero bits from now on
+    uint64_t key64_;          // the key bytes twice over, or 0 for unscrambled input
+    const uint8_t* sumFrom_;  // first byte of the engine's buffer not yet added to InSum
+    bool ended_ = false;      // the engine reported the end of the input: zero bits from now on
 };
 
-// The input buffer is used up: hand over the decoded bytes, then let the
-// engine refill. Once it reports the end (or an abort), the stream goes on as
-// zero bits and the engine is not asked again.
+// The input buffer is used up and the stream needs another byte: hand over
+// the decoded bytes, then let the engine refill. Once it reports the end (or
+// an abort), the stream goes on as zero bits and the engine is not asked
+// again.
 Lh5Decoder::Regs Lh5Decoder::FetchSlow(Regs g) {
-    uint32_t b = 0;
+    uint64_t b = 0;
     if (!ended_) {
         g = SendPending(g);
-        w_.InCursor = g.cur;
-        w_.InSum = g.sum;
+        w_.InSum += ByteSum(sumFrom_, static_cast<size_t>(g.end - sumFrom_));
+        w_.InCursor = g.end;
+        if (key64_ != 0) w_.KeyIndex = static_cast<int16_t>(g.phase);
         b = GetSourceByte(w_);
         if (w_.EndOfInput) {
             ended_ = true;
@@ -152,34 +208,36 @@ Lh5Decoder::Regs Lh5Decoder::FetchSlow(Regs g) {
         } else {
             g.cur = w_.InCursor;
             g.end = w_.InEnd;
-            g.sum = w_.InSum;
+            g.phase = static_cast<unsigned>(w_.KeyIndex);
         }
+        sumFrom_ = g.cur; // the engine summed the byte it delivered
     }
-    g.buf |= b << (24 - g.avail);
+    g.buf |= b << (56 - g.avail);
     g.avail += 8;
     return g;
 }
 
 Lh5Decoder::Regs Lh5Decoder::SendPending(Regs g) {
-    if (g.unsent == 0) return g;
-    const uint32_t start = (g.r - g.unsent) & kRingMask;
-    if (start + g.unsent <= kRingSize) {
-        PutSinkBytes(w_, win_ + start, g.unsent);
+    const uint32_t unsent = static_cast<uint32_t>(g.produced - g.sent);
+    if (unsent == 0) return g;
+    const uint32_t start = static_cast<uint32_t>(g.sent) & kRingMask;
+    if (start + unsent <= kRingSize) {
+        PutSinkBytes(w_, win_ + start, unsent);
     } else {
         const uint32_t first = kRingSize - start;
         PutSinkBytes(w_, win_ + start, first);
-        PutSinkBytes(w_, win_, g.unsent - first);
+        PutSinkBytes(w_, win_, unsent - first);
     }
-    g.unsent = 0;
+    g.sent = g.produced;
     return g;
 }
 
 void Lh5Decoder::ReadAuxBitLengths(Regs& g, unsigned symbolCount, unsigned countBits,
                                    int specialIndex) {
-    const unsigned n = TakeBits(g, countBits);
+    const unsigned n = TakeBits<true>(g, countBits);
     if (n == 0) {
         // Degenerate code: one symbol, empty code words.
-        const unsigned v = TakeBits(g, countBits);
+        const unsigned v = TakeBits<true>(g, countBits);
         if (v >= symbolCount) RefuseTable();
         std::memset(s_.AuxBitLen, 0, symbolCount);
         for (unsigned k = 0; k < (1u << kAuxTableBits); ++k) s_.AuxLookup[k] = static_cast<uint16_t>(v);
@@ -189,21 +247,18 @@ void Lh5Decoder::ReadAuxBitLengths(Regs& g, unsigned symbolCount, unsigned count
     unsigned i = 0;
     while (i < n) {
         // 3 bits give 0..6; 7 is followed by a run of 1 bits ended by a 0.
-        unsigned c = g.buf >> 29;
+        const uint32_t window = Window16(g);
+        unsigned c = window >> 13;
         if (c == 7) {
-            uint32_t mask = 1u << (12 + 16);
-            while (mask >= (1u << 16) && (g.buf & mask)) {
-                ++c;
-                mask >>= 1;
-            }
+            for (uint32_t mask = 1u << 12; mask != 0 && (window & mask); mask >>= 1) ++c;
             // Longer than the longest code word (also a run of 1 bits that
             // fills the window): no stream of a usable code says this.
             if (c > kMaxCodeLen) RefuseTable();
         }
-        ShiftInBits(g, c < 7 ? 3 : c - 3);
+        ShiftInBits<true>(g, c < 7 ? 3 : c - 3);
         s_.AuxBitLen[i++] = static_cast<uint8_t>(c);
         if (static_cast<int>(i) == specialIndex) {
-            unsigned z = TakeBits(g, 2);
+            unsigned z = TakeBits<true>(g, 2);
             while (z-- > 0) s_.AuxBitLen[i++] = 0;
         }
     }
@@ -212,9 +267,9 @@ void Lh5Decoder::ReadAuxBitLengths(Regs& g, unsigned symbolCount, unsigned count
 }
 
 void Lh5Decoder::ReadCharBitLengths(Regs& g) {
-    const unsigned n = TakeBits(g, kCharCountBits);
+    const unsigned n = TakeBits<true>(g, kCharCountBits);
     if (n == 0) {
-        const unsigned v = TakeBits(g, kCharCountBits);
+        const unsigned v = TakeBits<true>(g, kCharCountBits);
         if (v >= kCharSymbols) RefuseTable();
         std::memset(s_.CharBitLen, 0, kCharSymbols);
         for (unsigned k = 0; k < (1u << kCharTableBits); ++k) s_.CharLookup[k] = static_cast<uint16_t>(v);
@@ -223,12 +278,15 @@ void Lh5Decoder::ReadCharBitLengths(Regs& g) {
     if (n > kCharSymbols) RefuseTable();
     unsigned i = 0;
     while (i < n) {
-        unsigned c = s_.AuxLookup[g.buf >> 24];
+        const uint32_t window = Window16(g);
+        unsigned c = s_.AuxLookup[window >> (16 - kAuxTableBits)];
         if (c >= kBitLenSymbols)
-            c = WalkTree(s_.ZeroChild, s_.OneChild, c, g.buf << kAuxTableBits, kBitLenSymbols);
-        ShiftInBits(g, s_.AuxBitLen[c]);
+            c = WalkTree(s_.ZeroChild, s_.OneChild, c, window << (16 + kAuxTableBits), kBitLenSymbols);
+        ShiftInBits<true>(g, s_.AuxBitLen[c]);
         if (c <= 2) {
-            unsigned run = c == 0 ? 1 : c == 1 ? TakeBits(g, 4) + 3 : TakeBits(g, kCharCountBits) + 20;
+            const unsigned run = c == 0   ? 1
+                                 : c == 1 ? TakeBits<true>(g, 4) + 3
+                                          : TakeBits<true>(g, kCharCountBits) + 20;
             if (i + run > kCharSymbols) RefuseTable(); // the run would pass symbol 509
             std::memset(s_.CharBitLen + i, 0, run);
             i += run;
@@ -238,34 +296,89 @@ void Lh5Decoder::ReadCharBitLengths(Regs& g) {
     }
     if (i < kCharSymbols) std::memset(s_.CharBitLen + i, 0, kCharSymbols - i);
     BuildDecodeTable(s_, kCharSymbols, s_.CharBitLen, kCharTableBits, s_.CharLookup);
+    PackLengths(s_.CharLookup, 1u << kCharTableBits, s_.CharBitLen, kCharSymbols);
 }
 
 Lh5Decoder::Regs Lh5Decoder::ReadBlockHead(Regs g) {
-    s_.SymbolsLeft = static_cast<uint16_t>(TakeBits(g, kCountFieldBits));
+    TopUp(g);
+    s_.SymbolsLeft = static_cast<uint16_t>(TakeBits<true>(g, kCountFieldBits));
     ReadAuxBitLengths(g, kBitLenSymbols, kBitLenCountBits, kBitLenSpecial);
     ReadCharBitLengths(g);
     ReadAuxBitLengths(g, kOffsetSlots, kOffsetCountBits, -1);
+    // A degenerate offset code already has length 0 in its entries.
+    PackLengths(s_.AuxLookup, 1u << kAuxTableBits, s_.AuxBitLen, kOffsetSlots);
     return g;
 }
 
-void Lh5Decoder::Run(int32_t expandedSize) {
-    Regs g{0, 0, w_.InCursor, w_.InEnd, w_.InSum, 0, 0};
-    TopUp(g); // the first two bytes
-    std::memset(win_, ' ', kRingSize + kCopySlack);
-
-    const uint16_t* const charLookup = s_.CharLookup;
-    const uint8_t* const charBitLen = s_.CharBitLen;
-    const uint16_t* const auxLookup = s_.AuxLookup;
-    const uint8_t* const auxBitLen = s_.AuxBitLen;
-    const uint16_t* const zero = s_.ZeroChild;
-    const uint16_t* const one = s_.OneChild;
+template <bool careful>
+inline void Lh5Decoder::Step(Regs& g, const uint16_t* charLookup, const uint16_t* offsetLookup) {
     uint8_t* const win = win_;
-    uint16_t symbolsLeft = 0;
-    // 64 bits: a last match may carry the count past 2^31 - 1.
-    int64_t produced = 0;
+    const uint32_t r = static_cast<uint32_t>(g.produced) & kRingMask;
 
-    while (produced < expandedSize) {
-        if (g.unsent >= kSendAt) [[unlikely]]
+    unsigned e = charLookup[g.buf >> (64 - kCharTableBits)];
+    unsigned c = e & kEntryValueMask;
+    unsigned len = e >> kEntryLenShift;
+    if (c >= kCharSymbols) [[unlikely]] {
+        c = WalkTree(s_.ZeroChild, s_.OneChild, c, static_cast<uint32_t>(g.buf >> 32) << kCharTableBits,
+                     kCharSymbols);
+        len = s_.CharBitLen[c];
+    }
+    ShiftInBits<careful>(g, len);
+
+    if (c < kFirstMatchSymbol) {
+        win[r] = static_cast<uint8_t>(c);
+        ++g.produced;
+        return;
+    }
+
+    const unsigned matchLen = c - kMatchSymbolBias;
+    e = offsetLookup[g.buf >> (64 - kAuxTableBits)];
+    unsigned slot = e & kEntryValueMask;
+    len = e >> kEntryLenShift;
+    if (slot >= kOffsetSlots) [[unlikely]] {
+        slot = WalkTree(s_.ZeroChild, s_.OneChild, slot, static_cast<uint32_t>(g.buf >> 32) << kAuxTableBits,
+                        kOffsetSlots);
+        len = s_.AuxBitLen[slot];
+    }
+    ShiftInBits<careful>(g, len);
+    unsigned offset = 0;
+    if (slot != 0) offset = (1u << (slot - 1)) + TakeBits<careful>(g, slot - 1);
+
+    const uint32_t src = (r - offset - 1) & kRingMask;
+    g.produced += matchLen;
+    if (src + matchLen <= kRingSize && r + matchLen <= kRingSize) [[likely]] {
+        uint8_t* d = win + r;
+        const uint8_t* sp = win + src;
+        if (offset + 1 >= kCopySlack || src > r) {
+            // Far enough apart that each 8-byte piece reads only bytes
+            // already final; the overrun lands in bytes no one reads.
+            for (unsigned k = 0; k < matchLen; k += 8) {
+                uint64_t x;
+                std::memcpy(&x, sp + k, 8);
+                std::memcpy(d + k, &x, 8);
+            }
+        } else if (offset == 0) {
+            std::memset(d, *sp, matchLen); // a run of the previous byte
+        } else {
+            for (unsigned k = 0; k < matchLen; ++k) d[k] = sp[k];
+        }
+    } else {
+        uint32_t sp = src, dp = r;
+        for (unsigned k = 0; k < matchLen; ++k) {
+            win[dp] = win[sp];
+            dp = (dp + 1) & kRingMask;
+            sp = (sp + 1) & kRingMask;
+        }
+    }
+}
+
+template <bool scrambled>
+void Lh5Decoder::Loop(Regs& g, int64_t expandedSize) {
+    const uint16_t* const charLookup = s_.CharLookup;
+    const uint16_t* const offsetLookup = s_.AuxLookup;
+    uint16_t symbolsLeft = 0;
+    while (static_cast<int64_t>(g.produced) < expandedSize) {
+        if (g.produced - g.sent >= kSendAt) [[unlikely]]
             g = SendPending(g);
         if (symbolsLeft == 0) [[unlikely]] {
             g = SendPending(g);
@@ -273,67 +386,41 @@ void Lh5Decoder::Run(int32_t expandedSize) {
             symbolsLeft = s_.SymbolsLeft;
         }
         --symbolsLeft; // 16 bits: a head count of 0 gives 65536 symbols
-
-        unsigned c = charLookup[g.buf >> (32 - kCharTableBits)];
-        if (c >= kCharSymbols) [[unlikely]]
-            c = WalkTree(zero, one, c, g.buf << kCharTableBits, kCharSymbols);
-        ShiftInBits(g, charBitLen[c]);
-
-        if (c < kFirstMatchSymbol) {
-            win[g.r] = static_cast<uint8_t>(c);
-            g.r = (g.r + 1) & kRingMask;
-            ++g.unsent;
-            ++produced;
-            continue;
-        }
-
-        const unsigned len = c - kMatchSymbolBias;
-        unsigned slot = auxLookup[g.buf >> (32 - kAuxTableBits)];
-        if (slot >= kOffsetSlots) [[unlikely]]
-            slot = WalkTree(zero, one, slot, g.buf << kAuxTableBits, kOffsetSlots);
-        ShiftInBits(g, auxBitLen[slot]);
-        unsigned offset = 0;
-        if (slot != 0) offset = (1u << (slot - 1)) + TakeBits(g, slot - 1);
-
-        const uint32_t src = (g.r - offset - 1) & kRingMask;
-        produced += len;
-        if (src + len <= kRingSize && g.r + len <= kRingSize) [[likely]] {
-            uint8_t* d = win + g.r;
-            const uint8_t* sp = win + src;
-            if (offset + 1 >= kCopySlack || src > g.r) {
-                // Far enough apart that each 8-byte piece reads only bytes
-                // already final; the overrun lands in bytes no one reads.
-                for (unsigned k = 0; k < len; k += 8) {
-                    uint64_t x;
-                    std::memcpy(&x, sp + k, 8);
-                    std::memcpy(d + k, &x, 8);
-                }
-            } else {
-                for (unsigned k = 0; k < len; ++k) d[k] = sp[k];
-            }
-            g.r += len;
-            if (g.r == kRingSize) g.r = 0;
+        if (g.end - g.cur >= 16) [[likely]] {
+            if (g.avail < 44) RefillFast<scrambled>(g);
+            Step<false>(g, charLookup, offsetLookup);
         } else {
-            uint32_t sp = src;
-            for (unsigned k = 0; k < len; ++k) {
-                win[g.r] = win[sp];
-                g.r = (g.r + 1) & kRingMask;
-                sp = (sp + 1) & kRingMask;
-            }
+            TopUp(g); // a fast step may have left fewer than 16 bits
+            Step<true>(g, charLookup, offsetLookup);
         }
-        g.unsent += len;
     }
+    s_.SymbolsLeft = symbolsLeft;
+}
+
+void Lh5Decoder::Run(int32_t expandedSize) {
+    Regs g{0, 0, w_.InCursor, w_.InEnd, static_cast<unsigned>(w_.KeyIndex), 0, 0};
+    TopUp(g); // the first two bytes
+    std::memset(win_, ' ', kRingSize + kCopySlack);
+
+    // The count is 64 bits wide: a last match may carry it past 2^31 - 1.
+    if (key64_ != 0) Loop<true>(g, expandedSize);
+    else Loop<false>(g, expandedSize);
     g = SendPending(g);
 
-    // Leave the bit input as the stream's own 16-bit window and pending byte.
-    s_.BitWindow = static_cast<uint16_t>(g.buf >> 16);
-    s_.PendingBits = static_cast<uint8_t>(g.avail - 16);
-    s_.PendingByte = static_cast<uint8_t>(g.buf >> 8);
-    s_.SymbolsLeft = symbolsLeft;
+    // Put the bit input back where a byte-at-a-time reader would be: 16 to
+    // 23 bits held, the rest of the bytes loaded ahead returned to the engine.
     if (!ended_) {
+        TopUp(g); // after a fast step fewer than 16 may be held; the bytes are there
+        const unsigned ahead = (g.avail - 16) / 8;
+        g.cur -= ahead;
+        g.avail -= 8 * ahead;
+        w_.InSum += ByteSum(sumFrom_, static_cast<size_t>(g.cur - sumFrom_));
         w_.InCursor = g.cur;
-        w_.InSum = g.sum;
+        if (key64_ != 0) w_.KeyIndex = static_cast<int16_t>((g.phase - ahead) & 3);
     }
+    s_.BitWindow = static_cast<uint16_t>(g.buf >> 48);
+    s_.PendingBits = static_cast<uint8_t>(g.avail - 16);
+    s_.PendingByte = static_cast<uint8_t>((g.buf >> 40) & (0xFF00u >> (g.avail - 16)));
 }
 
 } // namespace

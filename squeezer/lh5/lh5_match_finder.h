@@ -90,7 +90,7 @@ struct TLh5MatchFinder {
     void InitDictionary();
 
     // The child of node q for byte c, or 0.
-    unsigned FindChild(unsigned q, unsigned c) {
+    [[gnu::always_inline]] unsigned FindChild(unsigned q, unsigned c) {
         unsigned r = ChainNext[q + lh5::kBucketStride * c + lh5::kBucketBase];
         ParentOf[0] = static_cast<uint16_t>(q);
         while (ParentOf[r] != q) r = ChainNext[r];
@@ -98,7 +98,7 @@ struct TLh5MatchFinder {
     }
 
     // Hangs node or leaf r below q for byte c, at the head of its chain.
-    void AttachChild(unsigned q, unsigned c, unsigned r) {
+    [[gnu::always_inline]] void AttachChild(unsigned q, unsigned c, unsigned r) {
         const unsigned h = q + lh5::kBucketStride * c + lh5::kBucketBase;
         const unsigned t = ChainNext[h];
         ChainNext[h] = static_cast<uint16_t>(r);
@@ -118,11 +118,11 @@ struct TLh5MatchFinder {
     // string that matches the bytes at CurPos (up to 256). BestLen and
     // BestPos must still hold the previous position's result (both 0 for
     // the first position).
-    inline void InsertPosition();
+    [[gnu::always_inline]] inline void InsertPosition();
 
     // Removes the leaf CurPos, the string that started 8192 positions back,
     // and with it a parent left with a single child.
-    inline void RemoveOldestPosition();
+    [[gnu::always_inline]] inline void RemoveOldestPosition();
 
 private:
     // Length of the common run of a and b from `from` up to `limit` (the
