@@ -71,6 +71,7 @@ inline constexpr unsigned kLeafEntries = 2 * kWindowSize + 1;    // 16385: nodes
 inline constexpr unsigned kBucketBase = 2 * kWindowSize;         // 16384: first bucket head
 inline constexpr unsigned kBucketStride = 16;                    // hash = q + 16 * c + 16384
 inline constexpr unsigned kChainEntries = kBucketBase + (kRootBase + 255) + kBucketStride * 255 + 2; // 28913
+inline constexpr unsigned kBucketEntries = kChainEntries - kBucketBase; // 12529 bucket heads
 inline constexpr uint16_t kPassUpFlag = 0x8000; // NodePos: not yet passed to the parent
 
 static_assert(kChainEntries == 28913, "bucket heads 16384..28911 plus one spare");

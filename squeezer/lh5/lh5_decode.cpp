@@ -80,12 +80,6 @@ constexpr unsigned kEntryValueMask = 0x3FF;
 constexpr unsigned kEntryLenShift = 10;
 static_assert(kTreeEntries <= kEntryValueMask + 1 && (kMaxCodeLen << kEntryLenShift) <= 0xFFFF);
 
-void PackLengths(uint16_t* lookup, unsigned entries, const uint8_t* bitLengths, unsigned symbolCount) {
-    for (unsigned k = 0; k < entries; ++k) {
-        const unsigned e = lookup[k];
-        if (e < symbolCount) lookup[k] = static_cast<uint16_t>(e | bitLengths[e] << kEntryLenShift);
-    }
-}
 
 class Lh5Decoder {
 public:
@@ -176,7 +170,8 @@ private:
     [[gnu::noinline]] Regs FetchSlow(Regs g);
     [[gnu::noinline]] Regs SendPending(Regs g);
     [[gnu::noinline]] Regs ReadBlockHead(Regs g);
-    void ReadAuxBitLengths(Regs& g, unsigned symbolCount, unsigned countBits, int specialIndex);
+    void ReadAuxBitLengths(Regs& g, unsigned symbolCount, unsigned countBits, int specialIndex,
+                           bool packLengths);
     void ReadCharBitLengths(Regs& g);
 
     TSqueezerWorkspace& w_;
@@ -233,7 +228,7 @@ Lh5Decoder::Regs Lh5Decoder::SendPending(Regs g) {
 }
 
 void Lh5Decoder::ReadAuxBitLengths(Regs& g, unsigned symbolCount, unsigned countBits,
-                                   int specialIndex) {
+                                   int specialIndex, bool packLengths) {
     const unsigned n = TakeBits<true>(g, countBits);
     if (n == 0) {
         // Degenerate code: one symbol, empty code words.
@@ -263,7 +258,7 @@ void Lh5Decoder::ReadAuxBitLengths(Regs& g, unsigned symbolCount, unsigned count
         }
     }
     while (i < symbolCount) s_.AuxBitLen[i++] = 0;
-    BuildDecodeTable(s_, symbolCount, s_.AuxBitLen, kAuxTableBits, s_.AuxLookup);
+    BuildDecodeTable(s_, symbolCount, s_.AuxBitLen, kAuxTableBits, s_.AuxLookup, packLengths);
 }
 
 void Lh5Decoder::ReadCharBitLengths(Regs& g) {
@@ -295,18 +290,16 @@ void Lh5Decoder::ReadCharBitLengths(Regs& g) {
         }
     }
     if (i < kCharSymbols) std::memset(s_.CharBitLen + i, 0, kCharSymbols - i);
-    BuildDecodeTable(s_, kCharSymbols, s_.CharBitLen, kCharTableBits, s_.CharLookup);
-    PackLengths(s_.CharLookup, 1u << kCharTableBits, s_.CharBitLen, kCharSymbols);
+    BuildDecodeTable(s_, kCharSymbols, s_.CharBitLen, kCharTableBits, s_.CharLookup, true);
 }
 
 Lh5Decoder::Regs Lh5Decoder::ReadBlockHead(Regs g) {
     TopUp(g);
     s_.SymbolsLeft = static_cast<uint16_t>(TakeBits<true>(g, kCountFieldBits));
-    ReadAuxBitLengths(g, kBitLenSymbols, kBitLenCountBits, kBitLenSpecial);
+    ReadAuxBitLengths(g, kBitLenSymbols, kBitLenCountBits, kBitLenSpecial, false);
     ReadCharBitLengths(g);
-    ReadAuxBitLengths(g, kOffsetSlots, kOffsetCountBits, -1);
-    // A degenerate offset code already has length 0 in its entries.
-    PackLengths(s_.AuxLookup, 1u << kAuxTableBits, s_.AuxBitLen, kOffsetSlots);
+    // (A degenerate code's entries are plain symbols of length 0: packed too.)
+    ReadAuxBitLengths(g, kOffsetSlots, kOffsetCountBits, -1, true);
     return g;
 }
 
@@ -426,7 +419,7 @@ void Lh5Decoder::Run(int32_t expandedSize) {
 } // namespace
 
 void BuildDecodeTable(TLh5State& s, unsigned symbolCount, const uint8_t* bitLengths,
-                      unsigned tableBits, uint16_t* lookupTable) {
+                      unsigned tableBits, uint16_t* lookupTable, bool packLengths) {
     uint32_t count[kMaxCodeLen + 1] = {};
     for (unsigned i = 0; i < symbolCount; ++i) {
         if (bitLengths[i] > kMaxCodeLen) RefuseTable();
@@ -464,7 +457,8 @@ void BuildDecodeTable(TLh5State& s, unsigned symbolCount, const uint8_t* bitLeng
         if (len == 0) continue;
         const uint32_t next = start[len] + weight[len];
         if (len <= tableBits) {
-            for (uint32_t i = start[len]; i < next; ++i) lookupTable[i] = static_cast<uint16_t>(ch);
+            const auto entry = static_cast<uint16_t>(packLengths ? ch | len << kEntryLenShift : ch);
+            for (uint32_t i = start[len]; i < next; ++i) lookupTable[i] = entry;
         } else {
             uint16_t* slot = &lookupTable[start[len] >> shift];
             uint32_t k = (start[len] << tableBits) & 0xFFFF;

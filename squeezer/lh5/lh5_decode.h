@@ -16,5 +16,9 @@
 // 2^(16-L) over the non-zero lengths is exactly 65536). On success every
 // lookup entry and every tree node reachable from it is defined, so any bit
 // sequence decodes to a symbol below symbolCount.
+//
+// With packLengths, a lookup entry that holds a symbol carries its code length
+// in bits 10-14 as well (tree roots and tree leaves stay plain), so that the
+// symbol loop gets both from one load.
 void BuildDecodeTable(TLh5State& s, unsigned symbolCount, const uint8_t* bitLengths,
-                      unsigned tableBits, uint16_t* lookupTable);
+                      unsigned tableBits, uint16_t* lookupTable, bool packLengths = false);

@@ -10,9 +10,9 @@ void TLh5MatchFinder::InitDictionary() {
         NodeDepth[kRootBase + b] = 1;
         NodePos[kRootBase + b] = 0;
     }
-    std::memset(ParentOf + kLeafBase, 0, sizeof(uint16_t) * kWindowSize);
+    for (unsigned leaf = kLeafBase; leaf < kLeafBase + kWindowSize; ++leaf) ParentOf(leaf) = 0;
     FreeNode = 1;
-    for (unsigned i = 1; i < kWindowSize - 1; ++i) ChainNext[i] = static_cast<uint16_t>(i + 1);
-    ChainNext[kWindowSize - 1] = 0;
-    std::memset(ChainNext + kBucketBase, 0, sizeof(uint16_t) * (kChainEntries - 1 - kBucketBase));
+    for (unsigned i = 1; i < kWindowSize - 1; ++i) NextOf(i) = static_cast<uint16_t>(i + 1);
+    NextOf(kWindowSize - 1) = 0;
+    std::memset(BucketHeads, 0, sizeof(uint16_t) * kBucketEntries);
 }

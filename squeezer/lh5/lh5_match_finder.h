@@ -64,9 +64,9 @@ struct TLh5MatchFinder {
     uint8_t* NodeDepth;
     uint8_t* ChildCounts;
     uint16_t* NodePos;
-    uint16_t* ParentOf;
+    TLh5TrieLink* Links;   // ParentOf and ChainNext of nodes and leaves (0..16384)
+    uint16_t* BucketHeads; // ChainNext of the bucket heads (16384..28912)
     uint16_t* ChainPrev;
-    uint16_t* ChainNext;
     unsigned CurPos;   // window index being inserted (set by the encoder)
     unsigned BestPos;  // result: window index of the longest earlier match
     unsigned BestLen;  // result: its length (below 3 means no usable match)
@@ -74,8 +74,8 @@ struct TLh5MatchFinder {
 
     explicit TLh5MatchFinder(const TLh5State& s)
         : Window(s.Window), NodeDepth(s.NodeDepth), ChildCounts(s.ChildCounts),
-          NodePos(s.NodePos), ParentOf(s.ParentOf), ChainPrev(s.ChainPrev),
-          ChainNext(s.ChainNext), CurPos(s.CurPos), BestPos(s.BestPos), BestLen(s.BestLen),
+          NodePos(s.NodePos), Links(s.Links), BucketHeads(s.BucketHeads), ChainPrev(s.ChainPrev),
+          CurPos(s.CurPos), BestPos(s.BestPos), BestLen(s.BestLen),
           FreeNode(s.FreeNode) {}
 
     void Save(TLh5State& s) const {
@@ -85,27 +85,36 @@ struct TLh5MatchFinder {
         s.FreeNode = static_cast<uint16_t>(FreeNode);
     }
 
+    uint16_t& ParentOf(unsigned x) { return Links[x].ParentOf; }
+    // The next entry after x, where x is a node or leaf (never a bucket head).
+    uint16_t& NextOf(unsigned x) { return Links[x].ChainNext; }
+    // The next entry after x, where x may be a bucket head (the first entry's
+    // ChainPrev).
+    uint16_t& NextOfAny(unsigned x) {
+        return x >= lh5::kBucketBase ? BucketHeads[x - lh5::kBucketBase] : Links[x].ChainNext;
+    }
+
     // Empties the trie: roots with depth 1 and no position, no leaf in the
     // trie, every internal node free, every chain empty.
     void InitDictionary();
 
     // The child of node q for byte c, or 0.
     [[gnu::always_inline]] unsigned FindChild(unsigned q, unsigned c) {
-        unsigned r = ChainNext[q + lh5::kBucketStride * c + lh5::kBucketBase];
-        ParentOf[0] = static_cast<uint16_t>(q);
-        while (ParentOf[r] != q) r = ChainNext[r];
+        unsigned r = BucketHeads[q + lh5::kBucketStride * c];
+        ParentOf(0) = static_cast<uint16_t>(q);
+        while (ParentOf(r) != q) r = NextOf(r);
         return r;
     }
 
     // Hangs node or leaf r below q for byte c, at the head of its chain.
     [[gnu::always_inline]] void AttachChild(unsigned q, unsigned c, unsigned r) {
         const unsigned h = q + lh5::kBucketStride * c + lh5::kBucketBase;
-        const unsigned t = ChainNext[h];
-        ChainNext[h] = static_cast<uint16_t>(r);
-        ChainNext[r] = static_cast<uint16_t>(t);
+        const unsigned t = NextOfAny(h);
+        NextOfAny(h) = static_cast<uint16_t>(r);
+        NextOf(r) = static_cast<uint16_t>(t);
         ChainPrev[t] = static_cast<uint16_t>(r);
         ChainPrev[r] = static_cast<uint16_t>(h);
-        ParentOf[r] = static_cast<uint16_t>(q);
+        ParentOf(r) = static_cast<uint16_t>(q);
         ++ChildCounts[q]; // 8 bits, as the node's count of children
     }
 
@@ -145,15 +154,15 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonLength reads wor
 
 inline void TLh5MatchFinder::SplitEdge(unsigned old) {
     const unsigned node = FreeNode;
-    FreeNode = ChainNext[node];
+    FreeNode = NextOf(node);
     ChildCounts[node] = 0;
     unsigned t = ChainPrev[old];
     ChainPrev[node] = static_cast<uint16_t>(t);
-    ChainNext[t] = static_cast<uint16_t>(node);
-    t = ChainNext[old];
-    ChainNext[node] = static_cast<uint16_t>(t);
+    NextOfAny(t) = static_cast<uint16_t>(node);
+    t = NextOf(old);
+    NextOf(node) = static_cast<uint16_t>(t);
     ChainPrev[t] = static_cast<uint16_t>(node);
-    ParentOf[node] = ParentOf[old];
+    ParentOf(node) = ParentOf(old);
     NodeDepth[node] = static_cast<uint8_t>(BestLen);
     NodePos[node] = static_cast<uint16_t>(CurPos);
     AttachChild(node, Window[BestPos + BestLen], old);
@@ -169,18 +178,18 @@ inline void TLh5MatchFinder::InsertPosition() {
         // still shorter than the new match.
         --BestLen;
         r = (BestPos + 1) | kLeafBase;
-        while (ParentOf[r] == 0) r = ChainNext[r];
-        q = ParentOf[r];
+        while (ParentOf(r) == 0) r = NextOf(r);
+        q = ParentOf(r);
         while (NodeDepth[q] >= BestLen) {
             r = q;
-            q = ParentOf[q];
+            q = ParentOf(q);
         }
         // The new position is now the newest below q: pass it up the flagged
         // nodes and flag the first one that was up to date.
         unsigned t = q;
         while (NodePos[t] & kPassUpFlag) {
             NodePos[t] = static_cast<uint16_t>(CurPos);
-            t = ParentOf[t];
+            t = ParentOf(t);
         }
         if (t < kRootBase) NodePos[t] = static_cast<uint16_t>(CurPos | kPassUpFlag);
     } else {
@@ -226,24 +235,24 @@ inline void TLh5MatchFinder::InsertPosition() {
     // place, and the old one forwards to it.
     unsigned t = ChainPrev[r];
     ChainPrev[CurPos] = static_cast<uint16_t>(t);
-    ChainNext[t] = static_cast<uint16_t>(CurPos);
-    t = ChainNext[r];
-    ChainNext[CurPos] = static_cast<uint16_t>(t);
+    NextOfAny(t) = static_cast<uint16_t>(CurPos);
+    t = NextOf(r);
+    NextOf(CurPos) = static_cast<uint16_t>(t);
     ChainPrev[t] = static_cast<uint16_t>(CurPos);
-    ParentOf[CurPos] = static_cast<uint16_t>(q);
-    ParentOf[r] = 0;
-    ChainNext[r] = static_cast<uint16_t>(CurPos);
+    ParentOf(CurPos) = static_cast<uint16_t>(q);
+    ParentOf(r) = 0;
+    NextOf(r) = static_cast<uint16_t>(CurPos);
 }
 
 inline void TLh5MatchFinder::RemoveOldestPosition() {
     using namespace lh5;
-    if (ParentOf[CurPos] == 0) return;
+    if (ParentOf(CurPos) == 0) return;
     unsigned r = ChainPrev[CurPos];
-    unsigned s = ChainNext[CurPos];
-    ChainNext[r] = static_cast<uint16_t>(s);
+    unsigned s = NextOf(CurPos);
+    NextOfAny(r) = static_cast<uint16_t>(s);
     ChainPrev[s] = static_cast<uint16_t>(r);
-    r = ParentOf[CurPos];
-    ParentOf[CurPos] = 0;
+    r = ParentOf(CurPos);
+    ParentOf(CurPos) = 0;
     --ChildCounts[r];
     if (r >= kRootBase || ChildCounts[r] > 1) return;
 
@@ -252,14 +261,14 @@ inline void TLh5MatchFinder::RemoveOldestPosition() {
     unsigned t = NodePos[r] & ~unsigned{kPassUpFlag};
     if (t >= CurPos) t -= kWindowSize;
     s = t;
-    unsigned q = ParentOf[r];
+    unsigned q = ParentOf(r);
     unsigned u;
     while ((u = NodePos[q]) & kPassUpFlag) {
         u &= ~unsigned{kPassUpFlag};
         if (u >= CurPos) u -= kWindowSize;
         if (u > s) s = u;
         NodePos[q] = static_cast<uint16_t>(s | kWindowSize);
-        q = ParentOf[q];
+        q = ParentOf(q);
     }
     if (q < kRootBase) {
         if (u >= CurPos) u -= kWindowSize;
@@ -270,17 +279,17 @@ inline void TLh5MatchFinder::RemoveOldestPosition() {
     // free list.
     s = FindChild(r, Window[t + NodeDepth[r]]);
     t = ChainPrev[s];
-    u = ChainNext[s];
-    ChainNext[t] = static_cast<uint16_t>(u);
+    u = NextOf(s);
+    NextOfAny(t) = static_cast<uint16_t>(u);
     ChainPrev[u] = static_cast<uint16_t>(t);
     t = ChainPrev[r];
-    ChainNext[t] = static_cast<uint16_t>(s);
+    NextOfAny(t) = static_cast<uint16_t>(s);
     ChainPrev[s] = static_cast<uint16_t>(t);
-    t = ChainNext[r];
+    t = NextOf(r);
     ChainPrev[t] = static_cast<uint16_t>(s);
-    ChainNext[s] = static_cast<uint16_t>(t);
-    ParentOf[s] = ParentOf[r];
-    ParentOf[r] = 0;
-    ChainNext[r] = static_cast<uint16_t>(FreeNode);
+    NextOf(s) = static_cast<uint16_t>(t);
+    ParentOf(s) = ParentOf(r);
+    ParentOf(r) = 0;
+    NextOf(r) = static_cast<uint16_t>(FreeNode);
     FreeNode = r;
 }

@@ -36,9 +36,9 @@ void FreeLh5Tables(TSqueezerWorkspace& w) {
     Release(s.NodeDepth);
     Release(s.ChildCounts);
     Release(s.NodePos);
-    Release(s.ParentOf);
+    Release(s.Links);
+    Release(s.BucketHeads);
     Release(s.ChainPrev);
-    Release(s.ChainNext);
 }
 
 void AllocLh5Tables(TSqueezerWorkspace& w, bool forEncoder) {
@@ -57,9 +57,9 @@ void AllocLh5Tables(TSqueezerWorkspace& w, bool forEncoder) {
             Allocate(s.NodeDepth, kNodeEntries);
             Allocate(s.ChildCounts, kNodeEntries);
             Allocate(s.NodePos, kNodeEntries);
-            Allocate(s.ParentOf, kLeafEntries);
+            Allocate(s.Links, kLeafEntries);
+            Allocate(s.BucketHeads, kBucketEntries);
             Allocate(s.ChainPrev, kLeafEntries);
-            Allocate(s.ChainNext, kChainEntries);
         } else {
             Allocate(s.CharLookup, kCharLookupEntries);
         }
