@@ -3,16 +3,24 @@
 #
 #   cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
 #
-# We use the compiler's "posix" thread model, which GoogleTest needs on
-# Windows (std::mutex); its winpthread library, like libgcc and libstdc++, is
-# linked statically, so every program imports only DLLs that Windows itself
-# ships.
+# The compiler comes in two thread models. The tests and tools use "posix",
+# which GoogleTest needs on Windows (std::mutex); its winpthread library is
+# linked statically. The installer stub is built in a nested build of its own
+# (platform/win32/CMakeLists.txt) with SQZ_MINGW_THREADS=win32: that model
+# uses the system's critical sections directly, so the stub carries no
+# winpthread (26 KB, and calls the Windows 95 family lacks). Either way
+# libgcc and libstdc++ are linked statically, so every program imports only
+# DLLs that Windows itself ships.
+if(NOT DEFINED SQZ_MINGW_THREADS)
+  set(SQZ_MINGW_THREADS posix)
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SQZ_MINGW_THREADS)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(SQZ_MINGW_PREFIX i686-w64-mingw32)
-find_program(CMAKE_C_COMPILER NAMES ${SQZ_MINGW_PREFIX}-gcc-posix ${SQZ_MINGW_PREFIX}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${SQZ_MINGW_PREFIX}-g++-posix ${SQZ_MINGW_PREFIX}-g++ REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${SQZ_MINGW_PREFIX}-gcc-${SQZ_MINGW_THREADS} ${SQZ_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${SQZ_MINGW_PREFIX}-g++-${SQZ_MINGW_THREADS} ${SQZ_MINGW_PREFIX}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${SQZ_MINGW_PREFIX}-windres)
 find_program(SQZ_MINGW_OBJDUMP NAMES ${SQZ_MINGW_PREFIX}-objdump)
 find_program(SQZ_MINGW_STRIP NAMES ${SQZ_MINGW_PREFIX}-strip)
