@@ -6,7 +6,9 @@
 // A method whose codec is not built yet is left out (run it again once it
 // lands). Seeds are small on purpose: the fuzzer finds the rest.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,9 @@ int main(int argc, char** argv) {
                 {{"<p>\\Demo\\demo.exe", '0', {"?Demo", "", "Demo", "", "", "0"}, program},
                  {"<p>\\Demo\\Readme.txt", '2', {"", "", "", "", "", "1Replace it?"}, readme}});
     Write("package_reader", "two_entries", twoEntries);
+    // install_run: [options][answers][installer file]; Yes to every question.
+    Write("install_run", "two_entries", Cat({{0}, LE32(-1), twoEntries}));
+    Write("install_run", "two_entries_win95_no", Cat({{1}, LE32(0), twoEntries}));
     Write("package_reader", "empty_package", Package("", {}));
     Write(
         "package_reader", "uninstaller",
@@ -170,6 +175,31 @@ int main(int argc, char** argv) {
             "Demo",
             {{"<p>\\Demo\\Uninstall.exe", '0', {"", "Demo (remove)", "", "", "", "0"}, uninstaller},
              {"<u>\\x.txt", '3', {"", "", "", "", "", ""}, {}}}));
+
+    Write("install_run", "uninstaller",
+          Cat({{0},
+               LE32(-1),
+               Package("Demo", {{"<p>\\Demo\\Uninstall.exe",
+                                 '1',
+                                 {"?Desk", "Demo (remove)", "Demo", "Demo", "x", "0"},
+                                 uninstaller},
+                                {"<u>\\x.txt", '3', {"", "", "", "", "", "1"}, readme}})}));
+    Write("install_run", "empty_title_unc",
+          Cat({{0x20},
+               LE32(-1),
+               Package("", {{"\\a.txt", '2', {"", "", "", "", "", "1ask"}, readme}})}));
+
+    // Target paths as packages hold them, and ones that try to climb out.
+    const char* paths[] = {"<p>\\Demo\\demo.exe",
+                           "  <W>\\System\\x.dll\t",
+                           "D:\\Data\\notes.txt",
+                           "\\Data\\..\\notes.txt",
+                           "<u>\\a/b\\..\\..\\..\\etc\\passwd",
+                           "..\\..\\x",
+                           "c:x"};
+    for (size_t i = 0; i < std::size(paths); ++i)
+        Write("extract_path", "path" + std::to_string(i),
+              Bytes(paths[i], paths[i] + std::strlen(paths[i])));
 
     // Hand-made inputs the compressor never writes.
     Write("expand_block", "short_data", Cat({{0}, LE32(0), Hex("51 52 41 58 1A 4E 4F 4E")}));

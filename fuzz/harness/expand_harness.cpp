@@ -12,8 +12,13 @@
 #include "squeezer/squeezer.h"
 
 namespace {
-constexpr int64_t kSinkBound = int64_t{1} << 20;   // 1 MiB
-constexpr int64_t kMemoryBound = int64_t{2} << 20; // 2 MiB
+// Bounds of the destinations. A hostile header can ask the LZ decoders for
+// 2 GiB from two coded bytes; past a few 64 KiB blocks of zero bits nothing
+// new happens, and under the sanitizers LZH decodes only about 1 MB/s, so
+// the bounds stay small to keep the fuzzer fast. A header that asks for
+// more than the memory bound meets EOutOfMemory at once.
+constexpr int64_t kSinkBound = int64_t{128} << 10; // 128 KiB
+constexpr int64_t kMemoryBound = int64_t{1} << 20; // 1 MiB
 
 // The exception classes expansion may raise for bad input. EUnableToCompress
 // is not among them: expanding runs with no output limit.

@@ -46,12 +46,12 @@ const FuzzTarget* FindFuzzTarget(const std::string& name);
 //                  OnExpand handler);
 //   options bit 1: OnShowProgress asks to abort at report number options>>4
 //                  (0 = the opening report);
-//   options bit 2: destination is a TBoundedSink of 1 MiB instead of a
-//                  TMemoryStream capped at 2 MiB.
+//   options bit 2: destination is a TBoundedSink of 128 KiB instead of a
+//                  TMemoryStream capped at 1 MiB.
 void FuzzExpandBlock(const uint8_t* data, size_t size);
 
 // lh5_decode, lzh_decode, rle_decode:  [ExpandedSize 4][coded data ...]
-// CodeStream in the expand direction, into a TBoundedSink of 1 MiB.
+// CodeStream in the expand direction, into a TBoundedSink of 128 KiB.
 void FuzzLh5Decode(const uint8_t* data, size_t size);
 void FuzzLzhDecode(const uint8_t* data, size_t size);
 void FuzzRleDecode(const uint8_t* data, size_t size);
@@ -70,3 +70,18 @@ void FuzzRoundTripLzh(const uint8_t* data, size_t size);
 // Read item by item as the install run does, then entry by entry as the
 // tools do; only EReadError and EConvertError may end a read.
 void FuzzPackageReader(const uint8_t* data, size_t size);
+
+// extract_path:  a package entry's target path, as `mksetup extract` maps it
+// to a path under its folder; no component may climb out of the folder.
+void FuzzExtractPath(const uint8_t* data, size_t size);
+
+// install_run:  [options 1][answers 4][installer file ...]
+//   options bits 0-1: platform id (2, 1, 2, 3: NT, 95 family, NT, other);
+//   options bit 2: registry writes fail; bits 3-4: shell link object
+//                  missing (1) or lacking an interface (2);
+//   options bit 5: the installer runs from a UNC share;
+//   answers: question k is answered Yes when bit k is set.
+// RunInstaller on the in-process test face: it must end with exit code 0 or
+// 1 (1 only after the error handler's box), leave its own file unchanged and
+// no file open, and write nothing under HKEY_CURRENT_USER.
+void FuzzInstallRun(const uint8_t* data, size_t size);

@@ -9,7 +9,8 @@ constexpr FuzzTarget kTargets[] = {
     {"lzh_decode", FuzzLzhDecode},         {"rle_decode", FuzzRleDecode},
     {"round_trip_non", FuzzRoundTripNon},  {"round_trip_rle", FuzzRoundTripRle},
     {"round_trip_lh5", FuzzRoundTripLh5},  {"round_trip_lzh", FuzzRoundTripLzh},
-    {"package_reader", FuzzPackageReader},
+    {"package_reader", FuzzPackageReader}, {"extract_path", FuzzExtractPath},
+    {"install_run", FuzzInstallRun},
 };
 } // namespace
 

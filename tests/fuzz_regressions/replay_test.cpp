@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct InputFile {
     std::string target;
     fs::path path;
 };
+// Shown by gtest (and in CTest's names) as the file, not as raw bytes.
+void PrintTo(const InputFile& f, std::ostream* os) {
+    *os << f.target << "/" << f.path.filename().string();
+}
 
 std::vector<InputFile> InputsUnder(const char* kind) {
     std::vector<InputFile> found;
@@ -35,7 +40,7 @@ std::vector<InputFile> InputsUnder(const char* kind) {
 
 std::vector<uint8_t> ReadAll(const fs::path& p) {
     std::vector<uint8_t> bytes;
-    if (FILE* f = std::fopen(p.c_str(), "rb")) {
+    if (FILE* f = std::fopen(p.string().c_str(), "rb")) {
         uint8_t buf[4096];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
