@@ -35,24 +35,23 @@ using namespace lzh;
 // fewer, which always suffices since no read takes more than 8 bits. Past the
 // end of the coded data (EndOfInput set) the byte is taken as 0, so the
 // decoder reads zero bits for as long as it keeps asking.
+//
+// The byte is fetched out of line: once per eight bits, while the bit loops
+// keep their state in registers.
+[[gnu::noinline]] uint32_t NextCodedByte(TSqueezerWorkspace& w) {
+    const uint32_t b = GetSourceByte(w);
+    return w.EndOfInput ? 0 : b;
+}
+
 struct TBitReader {
     uint32_t Buf;
     unsigned Count;
 
     void TopUp(TSqueezerWorkspace& w) {
         if (Count <= 8) {
-            uint32_t b = GetSourceByte(w);
-            if (w.EndOfInput) b = 0;
-            Buf |= b << (24 - Count);
+            Buf |= NextCodedByte(w) << (24 - Count);
             Count += 8;
         }
-    }
-    unsigned ReadBit(TSqueezerWorkspace& w) {
-        TopUp(w);
-        const unsigned bit = Buf >> 31;
-        Buf <<= 1;
-        --Count;
-        return bit;
     }
     unsigned ReadByte(TSqueezerWorkspace& w) {
         TopUp(w);
@@ -71,11 +70,25 @@ struct TBitReader {
     }
 };
 
-// Walks the tree from the root, one bit a step, to the leaf of the symbol,
-// so codes of any length are accepted; then counts the symbol.
+// Walks the tree from the root, one bit a step (each read topped up as
+// above), to the leaf of the symbol, so codes of any length are accepted;
+// then counts the symbol.
 inline unsigned DecodeSymbol(TSqueezerWorkspace& w, TBitReader& in, const TLzhModel& m) {
-    unsigned c = static_cast<unsigned>(m.Child[kRoot]);
-    while (c < kLeafMark) c = static_cast<unsigned>(m.Child[c + in.ReadBit(w)]);
+    const int16_t* const child = m.Child;
+    uint32_t buf = in.Buf;
+    unsigned count = in.Count;
+    unsigned c = static_cast<unsigned>(child[kRoot]);
+    do {
+        if (count <= 8) {
+            buf |= NextCodedByte(w) << (24 - count);
+            count += 8;
+        }
+        c = static_cast<unsigned>(child[c + (buf >> 31)]);
+        buf <<= 1;
+        --count;
+    } while (c < kLeafMark);
+    in.Buf = buf;
+    in.Count = count;
     const unsigned symbol = c - kLeafMark;
     LzhUpdateModel(m, symbol);
     return symbol;
@@ -89,6 +102,43 @@ inline unsigned DecodeOffset(TSqueezerWorkspace& w, TBitReader& in) {
     const unsigned n = kLzhOffset.LenOf[b] - 2u; // 1 to 6
     const unsigned x = in.ReadBits(w, n);
     return (upper << 6) | (((b << n) | x) & 63u);
+}
+// Copies a match one byte at a time from ring position `from` to position r
+// (a copy may overlap its own output, which repeats it) and hands each byte
+// to the sink. Copied whole even when it crosses the expanded size: the size
+// is tested only between items.
+//
+// When the whole match fits in the output buffer and under the limit and no
+// key applies, the bytes go straight into the buffer with the engine's sums
+// and counts updated once: exactly what as many PutSinkByte calls would do,
+// since none of them would flush, raise or scramble.
+inline void CopyMatch(TSqueezerWorkspace& w, uint8_t* ring, unsigned r, unsigned from,
+                      unsigned length) {
+    const auto n = static_cast<int32_t>(length);
+    if (!w.XorOutput && w.OutEnd - w.OutCursor >= n && w.OutLimit >= n) {
+        uint8_t* const out = w.OutCursor;
+        uint32_t sum = 0;
+        for (unsigned k = 0; k < length; ++k) {
+            const uint8_t b = ring[from];
+            out[k] = b;
+            ring[r] = b;
+            sum += b;
+            from = (from + 1) & kRingMask;
+            r = (r + 1) & kRingMask;
+        }
+        w.OutCursor = out + n;
+        w.OutSum += sum;
+        w.OutCount += n;
+        w.OutLimit -= n;
+        return;
+    }
+    for (unsigned k = 0; k < length; ++k) {
+        const uint8_t b = ring[from];
+        PutSinkByte(w, b);
+        ring[r] = b;
+        from = (from + 1) & kRingMask;
+        r = (r + 1) & kRingMask;
+    }
 }
 } // namespace
 
@@ -116,17 +166,9 @@ void LzhExpand(TSqueezerWorkspace& w, int32_t expandedSize) {
             ++produced;
         } else {
             const unsigned p = DecodeOffset(w, in);
-            unsigned from = (r - p - 1) & kRingMask;
             const unsigned length = c - kLengthBias;
-            // Copied whole even when it crosses the expanded size: the size
-            // is tested only between items.
-            for (unsigned k = 0; k < length; ++k) {
-                const uint8_t b = ring[from];
-                PutSinkByte(w, b);
-                ring[r] = b;
-                from = (from + 1) & kRingMask;
-                r = (r + 1) & kRingMask;
-            }
+            CopyMatch(w, ring, r, (r - p - 1) & kRingMask, length);
+            r = (r + length) & kRingMask;
             produced += length;
         }
     }

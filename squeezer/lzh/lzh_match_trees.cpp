@@ -63,17 +63,19 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
     unsigned matchLength = 0;
     uint16_t matchOffset = t.MatchOffset;
     for (;;) {
-        // Step down; at an empty link r becomes a leaf there.
-        int16_t& link = cmp >= 0 ? right[p] : left[p];
-        if (static_cast<unsigned>(link) == kNil) {
-            link = static_cast<int16_t>(r);
+        // Step down; at an empty link r becomes a leaf there. (The side is
+        // picked as a table, not as a branch: it is a coin toss.)
+        int16_t* const side = cmp >= 0 ? right : left;
+        const unsigned next = static_cast<unsigned>(side[p]);
+        if (next == kNil) {
+            side[p] = static_cast<int16_t>(r);
             parent[r] = static_cast<int16_t>(p);
             prefix[r] = static_cast<uint8_t>(i);
             t.MatchLength = static_cast<uint16_t>(matchLength);
             t.MatchOffset = matchOffset;
             return;
         }
-        p = static_cast<unsigned>(link);
+        p = next;
         const unsigned j = prefix[p]; // p's shared bytes with the node above
         if (i > j) {
             // r agrees with the node above further than p does: r and p

@@ -75,35 +75,44 @@ inline unsigned LastBelow(const uint16_t* freq, unsigned first, unsigned k) {
 }
 } // namespace lzh_detail
 
-// The update on tables held in locals; LzhUpdateModel calls this.
-inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol) {
+namespace lzh_detail {
+// Counts one occurrence at node c and restores the order: when c's count
+// was equal to the next node's, c first changes places with the last node of
+// that count. Returns the node that now holds c's subtree (c or that node).
+inline unsigned CountNode(const TLzhModel& m, unsigned c) {
     using namespace lzh;
     uint16_t* const freq = m.Freq;
     int16_t* const parent = m.Parent;
     int16_t* const child = m.Child;
-    if (freq[kRoot] == kRebuildLimit) [[unlikely]]
+    const unsigned k = ++freq[c];
+    if (k <= freq[c + 1]) return c;
+    const unsigned l = LastBelow(freq, c + 1, k);
+    freq[c] = freq[l];
+    freq[l] = static_cast<uint16_t>(k);
+    // Exchange the subtrees; an inner node's second child follows its first,
+    // a leaf has none (its write goes to the spare entry).
+    const unsigned i = static_cast<unsigned>(child[c]);
+    const unsigned j = static_cast<unsigned>(child[l]);
+    parent[i] = static_cast<int16_t>(l);
+    parent[i < kLeafMark ? i + 1 : kParentSpare] = static_cast<int16_t>(l);
+    child[l] = static_cast<int16_t>(i);
+    parent[j] = static_cast<int16_t>(c);
+    parent[j < kLeafMark ? j + 1 : kParentSpare] = static_cast<int16_t>(c);
+    child[c] = static_cast<int16_t>(j);
+    return l;
+}
+
+// Counts c and every node above it up to the root.
+inline void CountUpFrom(const TLzhModel& m, unsigned c) {
+    do c = static_cast<unsigned>(m.Parent[CountNode(m, c)]);
+    while (c != 0);
+}
+} // namespace lzh_detail
+
+// The update on tables held in locals; LzhUpdateModel calls this.
+inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol) {
+    using namespace lzh;
+    if (m.Freq[kRoot] == kRebuildLimit) [[unlikely]]
         LzhRebuildModel(m);
-    unsigned c = static_cast<unsigned>(parent[kLeafMark + symbol]);
-    do {
-        const unsigned k = ++freq[c];
-        if (k > freq[c + 1]) {
-            // freq[c + 1] is k - 1, the node's old count: move c past the
-            // run of that count so the order stays sorted.
-            const unsigned l = lzh_detail::LastBelow(freq, c + 1, k);
-            freq[c] = freq[l];
-            freq[l] = static_cast<uint16_t>(k);
-            // Exchange the subtrees; an inner node's second child follows
-            // its first, a leaf has none (its write goes to the spare entry).
-            const unsigned i = static_cast<unsigned>(child[c]);
-            const unsigned j = static_cast<unsigned>(child[l]);
-            parent[i] = static_cast<int16_t>(l);
-            parent[i < kLeafMark ? i + 1 : kParentSpare] = static_cast<int16_t>(l);
-            child[l] = static_cast<int16_t>(i);
-            parent[j] = static_cast<int16_t>(c);
-            parent[j < kLeafMark ? j + 1 : kParentSpare] = static_cast<int16_t>(c);
-            child[c] = static_cast<int16_t>(j);
-            c = l;
-        }
-        c = static_cast<unsigned>(parent[c]);
-    } while (c != 0);
+    lzh_detail::CountUpFrom(m, static_cast<unsigned>(m.Parent[kLeafMark + symbol]));
 }
