@@ -45,9 +45,12 @@
 // ChainNext a forwarding link to the leaf that replaced it.
 //
 // Tables (see lh5_state.h): NodeDepth, ChildCounts, NodePos (8449 entries:
-// nodes and roots), ParentOf, ChainPrev (16385: nodes, roots and leaves),
-// ChainNext (28913: also the bucket heads). The match finder reads Window and
-// never writes it.
+// nodes and roots); ParentOf and ChainNext of every node and leaf side by
+// side in Links (16385 entries), because a chain walk reads both of each
+// entry; ChainNext of the bucket heads in BucketHeads (12529 entries, for
+// indices 16384 up); ChainPrev (16385). Where an index may name either (the
+// first entry of a chain links back to its bucket), NextOfAny picks the
+// table. The match finder reads Window and never writes it.
 #pragma once
 
 #include <cstdint>
