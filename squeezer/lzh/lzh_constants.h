@@ -33,7 +33,7 @@ inline constexpr unsigned kLeafMark = kNodes; // a child entry of 627 + s is the
 // The model halves its counts when the root reaches this, so no 16-bit count
 // can overflow and no code grows beyond about 22 bits.
 inline constexpr uint16_t kRebuildLimit = 0x8000;
-inline constexpr uint16_t kFreqStop = 0xFFFF; // entry 627: ends the update's scan
+inline constexpr uint16_t kFreqStop = 0xFFFF; // entries 627 on: end the update's search
 
 // --- Match trees (encoder) --------------------------------------------------
 inline constexpr unsigned kNil = kRingSize;          // 4096: empty link / in no tree
