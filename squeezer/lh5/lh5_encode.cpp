@@ -252,7 +252,7 @@ void Lh5Encoder::Run() {
         return;
     }
 
-    auto advance = [&]() {
+    auto advance = [&]() __attribute__((always_inline)) {
         --lookahead;
         if (++mf.CurPos == kSlideAt) {
             lookahead += static_cast<int>(SlideWindow());
@@ -261,7 +261,7 @@ void Lh5Encoder::Run() {
         mf.RemoveOldestPosition();
         mf.InsertPosition();
     };
-    auto queueItem = [&](unsigned c, unsigned p) {
+    auto queueItem = [&](unsigned c, unsigned p) __attribute__((always_inline)) {
         flagBit >>= 1;
         if (flagBit == 0) {
             flagBit = 0x80;
