@@ -4,6 +4,7 @@
 // every byte in tests/setup; these are the cases between the parts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -16,12 +17,12 @@ namespace {
 constexpr int64_t kDefaultCap = int64_t{1} << 31;
 
 Bytes Block(const char* id, int32_t expandedSize, const Bytes& coded, int32_t checksum) {
-    Bytes b(block::kHeaderSize);
+    Bytes b(block::kHeaderSize + coded.size());
     std::memcpy(b.data(), block::kMagic.data(), block::kMagic.size());
     std::memcpy(b.data() + block::kOffMethodID, id, 3);
     block::PutLE32(b.data() + block::kOffExpandedSize, expandedSize);
     block::PutLE32(b.data() + block::kOffChecksum, checksum);
-    b.insert(b.end(), coded.begin(), coded.end());
+    std::copy(coded.begin(), coded.end(), b.begin() + block::kHeaderSize);
     return b;
 }
 
