@@ -20,4 +20,4 @@ need_packages() {
 }
 
 # The packages of the native build and its tests.
-BASE_PACKAGES=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev zlib1g-dev liblnk-utils)
+BASE_PACKAGES=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev zlib1g-dev liblnk-utils lhasa)

@@ -41,9 +41,11 @@ refuse "wrong key" "$squeeze" test --key 99 "$dir/r.RLE"
 refuse "lock without key" "$squeeze" compress --lock 1 "$dir/a" "$dir/x"
 refuse "unknown method" "$squeeze" compress --method lh5 "$dir/a" "$dir/x"
 # A damaged block fails, and leaves no output that looks like a good one.
-cp "$dir/r.NON" "$dir/bad"
+# (An unlocked block: for a locked one a wrong sum reads as a wrong key.)
+check "compress unlocked" "$squeeze" compress --method NON "$dir/r" "$dir/r.plain"
+cp "$dir/r.plain" "$dir/bad"
 printf '\x00' | dd of="$dir/bad" bs=1 seek=13 conv=notrunc status=none
-refuse "bad checksum" "$squeeze" expand --key 0x1234 "$dir/bad" "$dir/bad.out"
+refuse "bad checksum" "$squeeze" expand "$dir/bad" "$dir/bad.out"
 grep -q 'Bad checksum during expansion -- data may be invalid' "$dir/out.log" || { echo "FAIL: message"; fail=1; }
 test -e "$dir/bad.out" && { echo "FAIL: failed output left behind"; fail=1; }
 ls "$dir" | grep -q squeeze-part && { echo "FAIL: temporary left behind"; fail=1; }
