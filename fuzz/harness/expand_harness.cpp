@@ -115,8 +115,9 @@ void FuzzExpandBlock(const uint8_t* data, size_t size) {
 }
 
 namespace {
-// Largest number of bytes a decoder may write past the expanded size: its
-// last match is copied whole.
+// Runs one decoder on [ExpandedSize][coded data]. `overshoot` is the most a
+// decoder may write past the expanded size (its last match is copied whole),
+// or -1 for a method that ignores the size and runs to the end of its input.
 void DecodeAlone(const uint8_t* data, size_t size, uint8_t method, int64_t overshoot,
                  const char* name) {
     FuzzInput in(data, size);
