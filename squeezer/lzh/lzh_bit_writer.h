@@ -49,15 +49,18 @@ struct TLzhBitWriter {
 // Writes the current code of symbol s and counts it. The code is collected
 // from the leaf up, each node's bit being its number's lowest bit, into the
 // top of 32 bits; a code of more than 16 bits (very uneven counts) goes out in
-// two pieces.
+// two pieces. The nodes met on the way are noted from the end of the path
+// table backwards, so that they stand root side first for the update.
 inline void LzhEncodeSymbol(TSqueezerWorkspace& w, TLzhBitWriter& out, const TLzhModel& m,
                             unsigned s) {
+    TLzhPath path;
     uint32_t code = 0;
     unsigned len = 0;
     unsigned k = static_cast<unsigned>(m.Parent[lzh::kLeafMark + s]);
     do {
         code = (code >> 1) | (k << 31);
         ++len;
+        path.Nodes[(TLzhPath::kEntries - len) & TLzhPath::kPathMask] = static_cast<uint16_t>(k);
         k = static_cast<unsigned>(m.Parent[k]);
     } while (k != lzh::kRoot);
     if (len > 16) {
@@ -66,7 +69,7 @@ inline void LzhEncodeSymbol(TSqueezerWorkspace& w, TLzhBitWriter& out, const TLz
     } else {
         out.Write(w, len, code >> 16);
     }
-    LzhUpdateModel(m, s);
+    LzhUpdateModel(m, s, path.Nodes + (TLzhPath::kEntries - len), len);
 }
 
 // The fixed code of the offset's upper six bits, then its lower six bits.

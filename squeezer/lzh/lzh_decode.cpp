@@ -14,6 +14,8 @@
 // bit string walks the model tree to a leaf, every offset is 12 bits and every
 // ring index is masked. A damaged stream yields wrong bytes, which the
 // block's checksum reports.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "squeezer/lzh/lzh.h"
@@ -26,116 +28,221 @@
 namespace {
 using namespace lzh;
 
-// The decoder's bit buffer, in locals while a block decodes and written back
-// to the workspace when it ends. The pending bits stand at the top of Buf
-// (the next in bit 31), Count of them; the 16-bit buffer of the workspace is
-// Buf's upper half, and the lower half is always zero.
-//
-// Each read first tops the buffer up with one byte when it holds 8 bits or
-// fewer, which always suffices since no read takes more than 8 bits. Past the
-// end of the coded data (EndOfInput set) the byte is taken as 0, so the
-// decoder reads zero bits for as long as it keeps asking.
-//
-// The byte is fetched out of line: once per eight bits, while the bit loops
-// keep their state in registers.
-[[gnu::noinline]] uint32_t NextCodedByte(TSqueezerWorkspace& w) {
-    const uint32_t b = GetSourceByte(w);
-    return w.EndOfInput ? 0 : b;
-}
+// The output, in locals while a block decodes. Where a whole item (up to 60
+// bytes) fits in the engine's output buffer and under its limit and no key
+// applies, the bytes go straight into the buffer, and the engine's cursor,
+// sum, count and limit are brought up to date at once (Settle) before
+// anything else touches the engine: exactly what as many PutSinkByte calls
+// would have done, since none of them would flush, raise or scramble.
+// Elsewhere (the last bytes before each flush) the bytes go through
+// PutSinkByte.
+struct TDirectOutput {
+    uint8_t* Cur;
+    uint8_t* Last; // an item fits while Cur <= Last; null when none does
+    uint32_t Sum;
 
-struct TBitReader {
-    uint32_t Buf;
-    unsigned Count;
-
-    void TopUp(TSqueezerWorkspace& w) {
-        if (Count <= 8) {
-            Buf |= NextCodedByte(w) << (24 - Count);
-            Count += 8;
-        }
+    void Start(TSqueezerWorkspace& w) {
+        Cur = w.OutCursor;
+        Sum = 0;
+        const int64_t room = std::min<int64_t>(w.OutEnd - w.OutCursor, w.OutLimit);
+        Last = !w.XorOutput && room >= kMaxMatch ? Cur + (room - kMaxMatch) : nullptr;
     }
-    unsigned ReadByte(TSqueezerWorkspace& w) {
-        TopUp(w);
-        const unsigned v = Buf >> 24;
-        Buf <<= 8;
-        Count -= 8;
-        return v;
-    }
-    // n is 1 to 6.
-    unsigned ReadBits(TSqueezerWorkspace& w, unsigned n) {
-        TopUp(w);
-        const unsigned v = Buf >> (32 - n);
-        Buf <<= n;
-        Count -= n;
-        return v;
+    bool Fits() const { return Cur <= Last; }
+    void Settle(TSqueezerWorkspace& w) {
+        const auto n = static_cast<int32_t>(Cur - w.OutCursor);
+        w.OutCursor = Cur;
+        w.OutSum += Sum;
+        w.OutCount += n;
+        w.OutLimit -= n;
+        Sum = 0;
     }
 };
 
-// Walks the tree from the root, one bit a step (each read topped up as
-// above), to the leaf of the symbol, so codes of any length are accepted;
-// then counts the symbol.
-inline unsigned DecodeSymbol(TSqueezerWorkspace& w, TBitReader& in, const TLzhModel& m) {
-    const int16_t* const child = m.Child;
-    uint32_t buf = in.Buf;
-    unsigned count = in.Count;
-    unsigned c = static_cast<unsigned>(child[kRoot]);
-    do {
-        if (count <= 8) {
-            buf |= NextCodedByte(w) << (24 - count);
-            count += 8;
-        }
-        c = static_cast<unsigned>(child[c + (buf >> 31)]);
-        buf <<= 1;
-        --count;
-    } while (c < kLeafMark);
-    in.Buf = buf;
-    in.Count = count;
-    const unsigned symbol = c - kLeafMark;
-    LzhUpdateModel(m, symbol);
-    return symbol;
+// The bit input, in locals while a block decodes: the next Avail bits of the
+// stream stand at the top of Buf (the next in bit 63).
+//
+// Bytes are taken by the rule of a reader that holds 16 bits: before each
+// read (one bit of a code, the offset's first byte, the offset's remaining
+// bits) one byte is taken when 8 bits or fewer are held, and past the end of
+// the coded data (EndOfInput) the byte is 0, so the decoder reads zero bits
+// for as long as it keeps asking. That rule decides when the engine refills
+// its buffer, reports progress and reads the source, and the decoder keeps
+// it exactly.
+//
+// On top of it, at the start of each item, eight bytes are loaded at once
+// while at least eight are left in the engine's buffer, so Avail rises to
+// 56-63 and the item's reads find their bits without the rule taking any
+// (a code is at most about 22 bits long, an offset 14). The bytes loaded
+// ahead come from the buffer the engine has already filled; the bits below
+// the held ones are then those of the following bytes, which the rule adds
+// again unchanged. Nothing past the buffer is loaded ahead: once fewer than
+// eight bytes are left, the held bits drain, the rule takes the last bytes
+// and asks for the refill at the very read at which a 16-bit reader would.
+//
+// Cur and End are the engine's cursor and the end of its buffer, held
+// locally; the engine's own cursor is set when a refill is asked for and at
+// the end. Keyed input, and everything after the engine has reported the end
+// of the input, goes a byte at a time through GetSourceByte instead: Cur and
+// End are then null.
+//
+// The hot loop keeps this state and the output in registers, so the rare
+// paths that take bytes one by one are out of line and take and return the
+// state by value; the caller settles the output before calling them, as they
+// may make the engine refill (and report progress).
+struct TBitInput {
+    uint64_t Buf;
+    unsigned Avail;
+    const uint8_t* Cur;
+    const uint8_t* End;
+};
+
+uint32_t SumOf(const uint8_t* p, const uint8_t* end) {
+    uint32_t sum = 0;
+    for (; p != end; ++p) sum += *p;
+    return sum;
 }
 
-// The next byte holds the code word of the upper six bits followed by the
-// first 8 - length of the lower six; the remaining length - 2 follow.
-inline unsigned DecodeOffset(TSqueezerWorkspace& w, TBitReader& in) {
-    const unsigned b = in.ReadByte(w);
+// Takes one byte by the rule. A buffer's bytes are added to the engine's
+// input sum when the engine hands it over (LzhExpand takes back those of the
+// bytes it leaves).
+TBitInput TakeByte(TSqueezerWorkspace& w, TBitInput g) {
+    uint64_t b;
+    if (g.Cur != g.End) {
+        b = *g.Cur++;
+    } else {
+        if (g.Cur) w.InCursor = g.Cur;
+        const uint8_t got = GetSourceByte(w); // summed, and unscrambled, by the engine
+        b = w.EndOfInput ? 0 : got;
+        if (w.EndOfInput || w.XorInput) {
+            g.Cur = g.End = nullptr;
+        } else {
+            g.Cur = w.InCursor;
+            g.End = w.InEnd;
+            w.InSum += SumOf(g.Cur, g.End);
+        }
+    }
+    g.Buf |= b << (56 - g.Avail);
+    g.Avail += 8;
+    return g;
+}
+
+// The bulk load at an item's start (see TBitInput).
+[[gnu::always_inline]] inline void LoadAhead(TBitInput& g) {
+    if (g.End - g.Cur >= 8) {
+        uint64_t x;
+        std::memcpy(&x, g.Cur, 8);
+        if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+        g.Buf |= x >> g.Avail;
+        const unsigned n = (63 - g.Avail) >> 3;
+        g.Cur += n;
+        g.Avail += 8 * n;
+    }
+}
+
+// A code being walked from the root down: the entry to follow from (the
+// first child of the last node reached, or a leaf mark once a leaf is
+// reached) and the number of nodes reached below the root.
+struct TWalk {
+    TBitInput In;
+    unsigned Next;
+    unsigned Depth;
+};
+
+// One step down: bit b selects the entry Next + b. The path notes the node.
+[[gnu::always_inline]] inline void Step(TWalk& s, const int16_t* child, TLzhPath& path) {
+    const auto bit = static_cast<unsigned>(s.In.Buf >> 63);
+    path.Nodes[s.Depth & TLzhPath::kPathMask] = static_cast<uint16_t>(s.Next + bit);
+    ++s.Depth;
+    s.Next = static_cast<unsigned>(child[s.Next + bit]);
+    s.In.Buf <<= 1;
+}
+
+// Walks on to the leaf with the rule before every bit, so codes of any
+// length are accepted.
+[[gnu::noinline]] TWalk WalkOn(TSqueezerWorkspace& w, TWalk s, const int16_t* child,
+                               TLzhPath& path) {
+    while (s.Next < kLeafMark) {
+        if (s.In.Avail <= 8) s.In = TakeByte(w, s.In);
+        Step(s, child, path);
+        --s.In.Avail;
+    }
+    return s;
+}
+
+// Decodes a symbol, leaving its path for the update. While more than 8 bits
+// are held, the rule takes nothing, so the walk runs without asking until
+// only 8 are left; a longer code (or one begun with fewer bits at hand) goes
+// on out of line. (The walk keeps its state in scalars: a structure handed
+// between the two would pass through memory on every symbol.)
+[[gnu::always_inline]] inline unsigned DecodeSymbol(TSqueezerWorkspace& w, TBitInput& g,
+                                                    TDirectOutput& out, const int16_t* child,
+                                                    TLzhPath& path) {
+    unsigned next = static_cast<unsigned>(child[kRoot]);
+    unsigned depth = 0;
+    if (g.Avail > 8) {
+        const unsigned steps = g.Avail - 8;
+        uint64_t buf = g.Buf;
+        do {
+            const auto bit = static_cast<unsigned>(buf >> 63);
+            path.Nodes[depth & TLzhPath::kPathMask] = static_cast<uint16_t>(next + bit);
+            ++depth;
+            next = static_cast<unsigned>(child[next + bit]);
+            buf <<= 1;
+        } while (next < kLeafMark && depth < steps);
+        g.Buf = buf;
+        g.Avail -= depth;
+    }
+    if (next < kLeafMark) [[unlikely]] {
+        out.Settle(w);
+        const TWalk s = WalkOn(w, TWalk{g, next, depth}, child, path);
+        g = s.In;
+        next = s.Next;
+        depth = s.Depth;
+    }
+    path.Depth = depth;
+    return next - kLeafMark;
+}
+
+// An offset and the length of its last read.
+struct TOffset {
+    TBitInput In;
+    unsigned Offset;
+    unsigned LastRead;
+};
+
+// The first byte holds the code word of the upper six bits followed by the
+// first 8 - length of the lower six; the remaining length - 2 follow. With
+// `careful` the rule runs before each of the two reads; without, 17 bits or
+// more must be held, so that it would take nothing.
+template <bool careful>
+[[gnu::always_inline]] inline TOffset ReadOffset(TSqueezerWorkspace& w, TBitInput g) {
+    if (careful && g.Avail <= 8) g = TakeByte(w, g);
+    const auto b = static_cast<unsigned>(g.Buf >> 56);
+    g.Buf <<= 8;
+    g.Avail -= 8;
     const unsigned upper = kLzhOffset.UpperOf[b];
     const unsigned n = kLzhOffset.LenOf[b] - 2u; // 1 to 6
-    const unsigned x = in.ReadBits(w, n);
-    return (upper << 6) | (((b << n) | x) & 63u);
+    if (careful && g.Avail <= 8) g = TakeByte(w, g);
+    const auto x = static_cast<unsigned>(g.Buf >> (64 - n));
+    g.Buf <<= n;
+    g.Avail -= n;
+    return {g, (upper << 6) | (((b << n) | x) & 63u), n};
 }
-// Copies a match one byte at a time from ring position `from` to position r
-// (a copy may overlap its own output, which repeats it) and hands each byte
-// to the sink. Copied whole even when it crosses the expanded size: the size
-// is tested only between items.
-//
-// When the whole match fits in the output buffer and under the limit and no
-// key applies, the bytes go straight into the buffer with the engine's sums
-// and counts updated once: exactly what as many PutSinkByte calls would do,
-// since none of them would flush, raise or scramble.
-inline void CopyMatch(TSqueezerWorkspace& w, uint8_t* ring, unsigned r, unsigned from,
-                      unsigned length) {
-    const auto n = static_cast<int32_t>(length);
-    if (!w.XorOutput && w.OutEnd - w.OutCursor >= n && w.OutLimit >= n) {
-        uint8_t* const out = w.OutCursor;
-        uint32_t sum = 0;
-        for (unsigned k = 0; k < length; ++k) {
-            const uint8_t b = ring[from];
-            out[k] = b;
-            ring[r] = b;
-            sum += b;
-            from = (from + 1) & kRingMask;
-            r = (r + 1) & kRingMask;
-        }
-        w.OutCursor = out + n;
-        w.OutSum += sum;
-        w.OutCount += n;
-        w.OutLimit -= n;
-        return;
-    }
+
+[[gnu::noinline]] TOffset ReadOffsetCarefully(TSqueezerWorkspace& w, TBitInput g) {
+    return ReadOffset<true>(w, g);
+}
+
+// Writes a match's bytes to the ring from position r on, copying from
+// position `from` one byte at a time (a copy may overlap its own output,
+// which repeats it), and hands each to `put`.
+template <typename Put>
+[[gnu::always_inline]] inline void CopyMatch(uint8_t* ring, unsigned r, unsigned from,
+                                             unsigned length, Put put) {
     for (unsigned k = 0; k < length; ++k) {
         const uint8_t b = ring[from];
-        PutSinkByte(w, b);
         ring[r] = b;
+        put(b);
         from = (from + 1) & kRingMask;
         r = (r + 1) & kRingMask;
     }
@@ -153,25 +260,80 @@ void LzhExpand(TSqueezerWorkspace& w, int32_t expandedSize) {
     std::memset(ring, kFillByte, kRingSize);
 
     const TLzhModel m{w.Lzh.NodeFreq, w.Lzh.NodeParent, w.Lzh.NodeChild};
-    TBitReader in{uint32_t{w.Lzh.InBitBuf} << 16, w.Lzh.InBitCount};
+    // The first byte, and with it the first refill, comes through the engine.
+    TBitInput g{0, 0, nullptr, nullptr};
+    TDirectOutput out;
+    out.Start(w);
+    TLzhPath path;
     unsigned r = kFirstPosition;
-    // Counted in 64 bits: the last match may run up to 59 bytes past the size.
-    int64_t produced = 0;
-    while (produced < expandedSize) {
-        const unsigned c = DecodeSymbol(w, in, m);
-        if (c < kLiterals) {
-            PutSinkByte(w, static_cast<uint8_t>(c));
-            ring[r] = static_cast<uint8_t>(c);
-            r = (r + 1) & kRingMask;
-            ++produced;
-        } else {
-            const unsigned p = DecodeOffset(w, in);
-            const unsigned length = c - kLengthBias;
-            CopyMatch(w, ring, r, (r - p - 1) & kRingMask, length);
-            r = (r + length) & kRingMask;
-            produced += length;
+    unsigned lastRead = 1; // length of the last read: 1 (a code's last bit) or the offset's
+    // The last match may run up to 59 bytes past the size.
+    int32_t remaining = expandedSize;
+    do {
+        LoadAhead(g);
+        const unsigned c = DecodeSymbol(w, g, out, m.Child, path);
+        LzhUpdateModel(m, c, path);
+        lastRead = 1;
+        unsigned length = 1;
+        unsigned from = 0;
+        if (c >= kLiterals) {
+            unsigned p;
+            if (g.Avail >= 17) [[likely]] {
+                const TOffset o = ReadOffset<false>(w, g);
+                g = o.In;
+                lastRead = o.LastRead;
+                p = o.Offset;
+            } else {
+                out.Settle(w);
+                const TOffset o = ReadOffsetCarefully(w, g);
+                g = o.In;
+                lastRead = o.LastRead;
+                p = o.Offset;
+            }
+            length = c - kLengthBias;
+            from = (r - p - 1) & kRingMask;
         }
+        if (out.Fits()) [[likely]] {
+            if (c < kLiterals) {
+                *out.Cur++ = static_cast<uint8_t>(c);
+                out.Sum += c;
+                ring[r] = static_cast<uint8_t>(c);
+            } else {
+                uint8_t* dst = out.Cur;
+                uint32_t sum = 0;
+                CopyMatch(ring, r, from, length, [&](uint8_t b) { *dst++ = b; sum += b; });
+                out.Cur = dst;
+                out.Sum += sum;
+            }
+        } else {
+            // The sink may flush (and fail): the engine is brought up to date
+            // first.
+            out.Settle(w);
+            if (c < kLiterals) {
+                PutSinkByte(w, static_cast<uint8_t>(c));
+                ring[r] = static_cast<uint8_t>(c);
+            } else {
+                CopyMatch(ring, r, from, length, [&](uint8_t b) { PutSinkByte(w, b); });
+            }
+            out.Start(w);
+        }
+        r = (r + length) & kRingMask;
+        remaining -= static_cast<int32_t>(length);
+    } while (remaining > 0);
+    out.Settle(w);
+
+    // Hand back the bytes loaded ahead: a 16-bit reader would have held 9 to
+    // 16 bits before the last read, so it has taken
+    // ceil((Avail + lastRead) / 8) - 2 bytes fewer. They leave the input sum
+    // again.
+    if (g.Cur) {
+        const unsigned ahead = (g.Avail + lastRead + 7) / 8 - 2;
+        g.Cur -= ahead;
+        g.Avail -= 8 * ahead;
+        w.InSum -= SumOf(g.Cur, g.End);
+        w.InCursor = g.Cur;
     }
-    w.Lzh.InBitBuf = static_cast<uint16_t>(in.Buf >> 16);
-    w.Lzh.InBitCount = static_cast<uint8_t>(in.Count);
+    const uint64_t held = g.Avail ? g.Buf & ~(~uint64_t{0} >> g.Avail) : 0;
+    w.Lzh.InBitBuf = static_cast<uint16_t>(held >> 48);
+    w.Lzh.InBitCount = static_cast<uint8_t>(g.Avail);
 }

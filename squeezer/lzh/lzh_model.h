@@ -68,6 +68,7 @@ inline unsigned LastBelow(const uint16_t* freq, unsigned first, unsigned k) {
     unsigned l = first;
     for (;;) {
         unsigned n = 0;
+#pragma GCC unroll 8
         for (unsigned i = 1; i <= lzh::kFreqLookahead; ++i) n += freq[l + i] < k ? 1u : 0u;
         l += n;
         if (n < lzh::kFreqLookahead) return l;
@@ -76,6 +77,15 @@ inline unsigned LastBelow(const uint16_t* freq, unsigned first, unsigned k) {
 } // namespace lzh_detail
 
 namespace lzh_detail {
+// The parent entry of the second child of a node whose child entry is i: i + 1
+// for an inner node, the spare entry for a leaf (which has no second child).
+// Chosen by a mask, not a branch: whether the exchanged nodes are leaves is a
+// coin toss.
+inline unsigned SecondChildEntry(unsigned i) {
+    const unsigned leaf = 0u - static_cast<unsigned>(i >= lzh::kLeafMark); // all ones for a leaf
+    return ((i + 1) & ~leaf) | (lzh::kParentSpare & leaf);
+}
+
 // Counts one occurrence at node c and restores the order: when c's count
 // was equal to the next node's, c first changes places with the last node of
 // that count. Returns the node that now holds c's subtree (c or that node).
@@ -94,10 +104,10 @@ inline unsigned CountNode(const TLzhModel& m, unsigned c) {
     const unsigned i = static_cast<unsigned>(child[c]);
     const unsigned j = static_cast<unsigned>(child[l]);
     parent[i] = static_cast<int16_t>(l);
-    parent[i < kLeafMark ? i + 1 : kParentSpare] = static_cast<int16_t>(l);
+    parent[SecondChildEntry(i)] = static_cast<int16_t>(l);
     child[l] = static_cast<int16_t>(i);
     parent[j] = static_cast<int16_t>(c);
-    parent[j < kLeafMark ? j + 1 : kParentSpare] = static_cast<int16_t>(c);
+    parent[SecondChildEntry(j)] = static_cast<int16_t>(c);
     child[c] = static_cast<int16_t>(j);
     return l;
 }
@@ -115,4 +125,47 @@ inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol) {
     if (m.Freq[kRoot] == kRebuildLimit) [[unlikely]]
         LzhRebuildModel(m);
     lzh_detail::CountUpFrom(m, static_cast<unsigned>(m.Parent[kLeafMark + symbol]));
+}
+
+// A path from the root's child down to a symbol's leaf, as both coders meet
+// it: the decoder walking down, the encoder collecting the code from the leaf
+// up. A code is at most 313 bits (a tree of 314 leaves); the walks mask their
+// index with kPathMask, so no table state could make them write outside
+// Nodes.
+struct TLzhPath {
+    static constexpr unsigned kEntries = 512;
+    static constexpr unsigned kPathMask = kEntries - 1;
+    uint16_t Nodes[kEntries];
+    unsigned Depth;
+};
+static_assert(lzh::kSymbols <= TLzhPath::kEntries);
+
+// The same update as LzhUpdateModel(m, symbol), for a symbol whose path the
+// caller has just walked: nodes[0] is the root's child, nodes[depth - 1] the
+// leaf, depth at most TLzhPath::kEntries. Up to the first exchange the nodes
+// above a node are the path's, so they are counted from the path,
+// independently of each other, instead of through a chain of parent loads;
+// an exchange moves the subtree elsewhere, and from there the update follows
+// the parents. After a rebuild the path no longer holds, and the whole update
+// follows the parents.
+inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol, const uint16_t* nodes,
+                           unsigned depth) {
+    using namespace lzh;
+    if (m.Freq[kRoot] == kRebuildLimit || depth > TLzhPath::kEntries) [[unlikely]] {
+        LzhUpdateModel(m, symbol);
+        return;
+    }
+    for (unsigned i = depth; i-- > 0;) {
+        const unsigned c = nodes[i];
+        const unsigned n = lzh_detail::CountNode(m, c);
+        if (n != c) [[unlikely]] {
+            lzh_detail::CountUpFrom(m, static_cast<unsigned>(m.Parent[n]));
+            return;
+        }
+    }
+    ++m.Freq[kRoot]; // never exchanged: the stop value above it is higher
+}
+
+inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol, const TLzhPath& path) {
+    LzhUpdateModel(m, symbol, path.Nodes, path.Depth);
 }

@@ -305,3 +305,34 @@ TEST(LzhBlock, LockedAndKeyedBlocksRoundTrip) {
         EXPECT_EQ(Contents(out), in) << lock;
     }
 }
+
+TEST(LzhCodec, ExpandReadsItsInputAtTheSameBitsWhateverItHoldsAhead) {
+    // The decoder may hold input bytes ahead of need, but the engine's
+    // refills, and the progress reports in them, must fall at the same point
+    // of the output as with a reader that takes a byte when 8 bits or fewer
+    // are left; and after an abort the stream reads as zero bits from that
+    // refill on. The figures were taken from the byte-at-a-time decoder.
+    const Bytes in = TestRandom(31).Text(120000);
+    const Bytes coded = Compress(in);
+    ASSERT_EQ(coded.size(), 21323u);
+    struct Case { int abortAt; std::vector<int32_t> seen; size_t size; uint64_t digest; } cases[] = {
+        {0, {0, 0, 0, 38, 44698, 76, 91772, 100, 120000, 100}, 120000, 0x662d5145dc3a5d94ull},
+        {3, {0, 0, 0, 38, 44698, 76, 98928, 100, 120007, 100}, 120007, 0x6938d8d3112033e5ull},
+    };
+    for (const auto& c : cases) {
+        TSqueezer sq(nullptr);
+        std::vector<int32_t> seen; // output count and percentage at each report
+        sq.OnShowProgress = [&](int32_t& percent) {
+            seen.push_back(sq.Workspace().OutCount);
+            seen.push_back(percent);
+            if (static_cast<int>(seen.size()) == 2 * c.abortAt) percent = -1;
+        };
+        const Bytes out = Expand(sq, coded, static_cast<int32_t>(in.size()));
+        EXPECT_EQ(seen, c.seen) << c.abortAt;
+        EXPECT_EQ(out.size(), c.size) << c.abortAt;
+        EXPECT_EQ(Digest(out), c.digest) << c.abortAt;
+        if (c.abortAt == 0) {
+            EXPECT_EQ(out, in);
+        }
+    }
+}
