@@ -25,6 +25,7 @@
 #include "squeezer/lh5/lh5.h"
 #include "squeezer/lh5/lh5_huffman.h"
 #include "squeezer/lh5/lh5_match_finder.h"
+#include "squeezer/lh5/lh5_sink.h"
 #include "squeezer/lh5/lh5_tables.h"
 #include "squeezer/workspace.h"
 
@@ -42,32 +43,61 @@ public:
 
 private:
     // --- Bits ---
-    // Writes the top n bits of the 16-bit x (whose lower bits are 0). A byte
-    // goes to the engine the moment it is full.
+    // Bits wait in a 64-bit accumulator, the first at bit 63, and whole
+    // bytes collect in a small staging buffer that goes to the engine in runs
+    // (PutSinkBytes, which has exactly the effect of one PutSinkByte per
+    // byte). FlushBlock hands everything staged over before it returns, so
+    // between blocks, when the engine may read input and report progress, it
+    // holds every complete byte, as with byte-at-a-time output; the partial
+    // last byte rests in PendingByte/PendingBits.
+    struct BitOut {
+        uint64_t acc;  // pending bits, the first at bit 63; the rest 0
+        unsigned used; // pending bits in acc
+        uint8_t* out;  // next free byte of the staging buffer
+    };
+    static constexpr unsigned kStageSize = 2048;
+
+    // Appends the top n bits of the 16-bit x (whose lower bits are 0); at
+    // most 64 bits may be pending afterwards.
+    [[gnu::always_inline]] static void Put(BitOut& b, unsigned n, unsigned x) {
+        b.acc |= static_cast<uint64_t>(x) << (48 - b.used);
+        b.used += n;
+    }
+    // Moves the whole bytes of acc to the staging buffer (one unaligned
+    // 8-byte store; the bytes past the whole ones are overwritten later).
+    [[gnu::always_inline]] static void Drain(BitOut& b) {
+        const uint64_t x = __builtin_bswap64(b.acc);
+        std::memcpy(b.out, &x, 8);
+        b.out += b.used >> 3;
+        b.acc <<= b.used & ~7u;
+        b.used &= 7;
+    }
+    // Hands the staged bytes to the engine.
+    [[gnu::noinline]] void Handover(BitOut& b) {
+        lh5::PutSinkBytes(w_, stage_, static_cast<size_t>(b.out - stage_));
+        b.out = stage_;
+    }
+    // Writes the top n bits of the 16-bit x (whose lower bits are 0).
     void EmitCode(unsigned n, unsigned x) {
-        unsigned pending = s_.PendingByte;
-        unsigned free = s_.PendingBits; // free bit positions left, 8 when empty
-        while (n >= free) {
-            n -= free;
-            pending += x >> (16 - free);
-            x = (x << free) & 0xFFFF;
-            PutSinkByte(w_, static_cast<uint8_t>(pending));
-            pending = 0;
-            free = 8;
-        }
-        pending += x >> (16 - free);
-        s_.PendingByte = static_cast<uint8_t>(pending);
-        s_.PendingBits = static_cast<uint8_t>(free - n);
+        Put(bits_, n, x);
+        Drain(bits_);
+        if (bits_.out >= stage_ + kStageSize) Handover(bits_);
     }
     // Writes the low n bits of v (1 <= n <= 16).
     void EmitBits(unsigned n, unsigned v) { EmitCode(n, (v << (16 - n)) & 0xFFFF); }
-    void EmitCharSymbol(unsigned c) { EmitCode(s_.CharBitLen[c], s_.CharCodes[c]); }
-    void EmitMatchOffset(unsigned p) {
-        const unsigned slot = OffsetSlot(p);
-        EmitCode(s_.AuxBitLen[slot], s_.AuxCodes[slot]);
-        if (slot > 1) EmitBits(slot - 1, p);
-    }
     void EmitBitLenSymbol(unsigned t) { EmitCode(s_.AuxBitLen[t], s_.AuxCodes[t]); }
+    // Takes up the partial byte left by the last block / leaves it there.
+    void OpenBits() {
+        bits_.used = 8u - s_.PendingBits;
+        bits_.acc = static_cast<uint64_t>(s_.PendingByte) << 56;
+        bits_.out = stage_;
+    }
+    void CloseBits() {
+        Handover(bits_);
+        s_.PendingByte = static_cast<uint8_t>(bits_.acc >> 56);
+        s_.PendingBits = static_cast<uint8_t>(8 - bits_.used);
+    }
+    void ReplayItems(unsigned count);
 
     // --- Length lists ---
     unsigned CharListLength() const {
@@ -81,11 +111,17 @@ private:
 
     // --- Blocks ---
     [[gnu::noinline]] void FlushBlock();
+    // Reads up to n input bytes into dst with exactly the calls, sums and
+    // refills of one GetSourceByte per byte, and stops at the call that
+    // reports the end of input (its byte is stored at dst[result]).
+    unsigned ReadInput(uint8_t* dst, unsigned n);
     // Reads up to 8192 bytes behind the moved window; returns how many.
     [[gnu::noinline]] unsigned SlideWindow();
 
     TSqueezerWorkspace& w_;
     TLh5State& s_;
+    BitOut bits_{};
+    uint8_t stage_[kStageSize + 8]; // + the overrun of Drain's 8-byte store
 };
 
 void Lh5Encoder::CountBitLengthFreqs() {
@@ -163,7 +199,40 @@ void Lh5Encoder::WriteAuxBitLengths(unsigned symbolCount, unsigned countBits, in
     }
 }
 
+// Codes the buffered items with the block's codes. The bit output lives in
+// locals here: this loop writes most of the stream.
+void Lh5Encoder::ReplayItems(unsigned count) {
+    const uint8_t* charLen = s_.CharBitLen;
+    const uint16_t* charCode = s_.CharCodes;
+    const uint8_t* slotLen = s_.AuxBitLen;
+    const uint16_t* slotCode = s_.AuxCodes;
+    BitOut b = bits_;
+    const uint8_t* item = s_.ItemBuf;
+    unsigned flags = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if ((i & 7) == 0) flags = *item++;
+        else flags <<= 1;
+        if (flags & 0x80) {
+            const unsigned c = *item + kFirstMatchSymbol;
+            Put(b, charLen[c], charCode[c]);
+            const unsigned p = static_cast<unsigned>(item[1]) << 8 | item[2];
+            const unsigned slot = OffsetSlot(p);
+            Put(b, slotLen[slot], slotCode[slot]);
+            // The slot's extra bits: p without its top bit (slot - 1 bits).
+            if (slot > 1) Put(b, slot - 1, (p << (17 - slot)) & 0xFFFF);
+            item += 3;
+        } else {
+            const unsigned c = *item++;
+            Put(b, charLen[c], charCode[c]);
+        }
+        Drain(b); // at most 7 + 16 + 16 + 12 bits were pending
+        if (b.out >= stage_ + kStageSize) [[unlikely]] Handover(b);
+    }
+    bits_ = b;
+}
+
 void Lh5Encoder::FlushBlock() {
+    OpenBits();
     unsigned root = BuildHuffmanTree(s_, kCharSymbols, s_.CharFreq, s_.CharBitLen, s_.CharCodes);
     const unsigned count = s_.CharFreq[root]; // the items of the block
     EmitBits(kCountFieldBits, count);
@@ -192,32 +261,43 @@ void Lh5Encoder::FlushBlock() {
         EmitBits(kOffsetCountBits, root); // 0 as well when the block has no match
     }
 
-    const uint8_t* item = s_.ItemBuf;
-    unsigned flags = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        if ((i & 7) == 0) flags = *item++;
-        else flags <<= 1;
-        if (flags & 0x80) {
-            EmitCharSymbol(*item + kFirstMatchSymbol);
-            EmitMatchOffset(static_cast<unsigned>(item[1]) << 8 | item[2]);
-            item += 3;
-        } else {
-            EmitCharSymbol(*item++);
-        }
-    }
+    ReplayItems(count);
+    CloseBits();
     std::memset(s_.CharFreq, 0, sizeof(uint16_t) * kCharSymbols);
     std::fill_n(s_.OffsetFreq, kOffsetSlots, uint16_t{0});
+}
+
+unsigned Lh5Encoder::ReadInput(uint8_t* dst, unsigned n) {
+    unsigned i = 0;
+    while (i < n) {
+        if (w_.InCursor == w_.InEnd || w_.EndOfInput) [[unlikely]] {
+            // A refill (or input left behind an abort): one call, as ever.
+            dst[i] = GetSourceByte(w_);
+            if (w_.EndOfInput) break;
+            ++i;
+            continue;
+        }
+        // Bytes found in the buffer: what the calls would do, in bulk.
+        size_t k = static_cast<size_t>(w_.InEnd - w_.InCursor);
+        if (k > n - i) k = n - i;
+        const uint8_t* src = w_.InCursor;
+        w_.InSum += lh5::ByteSum(src, k);
+        if (w_.XorInput) [[unlikely]] {
+            for (size_t j = 0; j < k; ++j) dst[i + j] = KeyXorByte(w_, src[j]);
+        } else {
+            std::memcpy(dst + i, src, k);
+        }
+        w_.InCursor += k;
+        i += static_cast<unsigned>(k);
+    }
+    return i;
 }
 
 unsigned Lh5Encoder::SlideWindow() {
     uint8_t* win = s_.Window;
     std::memmove(win, win + kWindowSize, kMovedBytes);
-    unsigned i = kMovedBytes;
-    for (; i < kWindowEntries - 1; ++i) {
-        win[i] = GetSourceByte(w_);
-        if (w_.EndOfInput) break; // the 0 stays; later entries keep old bytes
-    }
-    return i - kMovedBytes;
+    // The end leaves its 0 in place; later entries keep old bytes.
+    return ReadInput(win + kMovedBytes, kWindowEntries - 1 - kMovedBytes);
 }
 
 void Lh5Encoder::Run() {
@@ -232,21 +312,15 @@ void Lh5Encoder::Run() {
     itemBuf[0] = 0;
     unsigned itemPos = 0, flagBit = 0, flagPos = 0;
     mf.CurPos = kFirstPosition;
-    int lookahead = 0;
 
     // The first 8192 bytes; once the input ends the rest are spaces (the
     // calls go on, so the engine sees the same number of them either way).
-    bool ended = false;
-    for (unsigned i = 0; i < kWindowSize; ++i) {
-        const uint8_t b = GetSourceByte(w_);
-        ended = ended || w_.EndOfInput;
-        if (ended) {
-            win[kFirstPosition + i] = ' ';
-        } else {
-            win[kFirstPosition + i] = b;
-            ++lookahead;
-        }
+    const unsigned got = ReadInput(win + kFirstPosition, kWindowSize);
+    if (got < kWindowSize) {
+        for (unsigned i = got + 1; i < kWindowSize; ++i) GetSourceByte(w_);
+        std::memset(win + kFirstPosition + got, ' ', kWindowSize - got);
     }
+    int lookahead = static_cast<int>(got);
     if (lookahead == 0) { // an empty input gives no coded byte at all
         mf.Save(s_);
         return;
@@ -307,7 +381,9 @@ void Lh5Encoder::Run() {
     mf.Save(s_);
 
     FlushBlock();
+    OpenBits();
     EmitBits(7, 0); // completes a partly filled last byte with zero bits
+    CloseBits();
 }
 
 } // namespace
