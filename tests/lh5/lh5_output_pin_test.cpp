@@ -57,8 +57,13 @@ Bytes Runs(size_t size, uint64_t seed) {
     TestRandom rng(seed);
     Bytes b;
     while (b.size() < size) {
-        b.insert(b.end(), 1 + rng.Next() % (rng.Next() % 4 == 0 ? 3000 : 40),
-                 static_cast<uint8_t>(rng.Next() % 8));
+        // One draw per statement: the order in which a call's arguments are
+        // evaluated is unspecified, and the data must not depend on it.
+        const auto value = static_cast<uint8_t>(rng.Next() % 8);
+        const uint32_t draw = rng.Next();
+        const uint32_t longRun = rng.Next() % 4 == 0 ? 3000 : 40;
+        const uint32_t length = 1 + draw % longRun;
+        b.insert(b.end(), length, value);
         for (uint32_t n = rng.Next() % 6; n > 0; --n) b.push_back(static_cast<uint8_t>(rng.Next()));
     }
     b.resize(size);
