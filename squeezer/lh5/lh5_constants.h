@@ -73,11 +73,17 @@ inline constexpr unsigned kBucketStride = 16;                    // hash = q + 1
 inline constexpr unsigned kChainEntries = kBucketBase + (kRootBase + 255) + kBucketStride * 255 + 2; // 28913
 inline constexpr unsigned kBucketEntries = kChainEntries - kBucketBase; // 12529 bucket heads
 inline constexpr uint16_t kPassUpFlag = 0x8000; // NodePos: not yet passed to the parent
+// Links holds two words per node and leaf (ParentOf, ChainNext), then the
+// bucket heads: the head of bucket h (16384 and up) is word h + kBucketShift.
+inline constexpr unsigned kBucketWord = 2 * kLeafEntries;              // 32770: the first head
+inline constexpr unsigned kBucketShift = kBucketWord - kBucketBase;    // 16386
+inline constexpr unsigned kLinkWords = kBucketWord + kBucketEntries;   // 45299
 
 static_assert(kChainEntries == 28913, "bucket heads 16384..28911 plus one spare");
 static_assert(kBucketBase + (kRootBase + 255) + kBucketStride * 255 < kChainEntries,
               "the largest parent (root 255) with byte 255 hashes inside ChainNext");
 static_assert(kMaxMatch - 1 <= 255, "NodeDepth is 8 bits: a split happens below the full length");
+static_assert(kLinkWords <= 0x10000, "ChainPrev names any word of Links in 16 bits");
 
 // --- The encoder's window ----------------------------------------------------
 inline constexpr unsigned kFirstPosition = kWindowSize + kMaxMatch; // 8448

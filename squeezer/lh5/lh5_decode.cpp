@@ -44,6 +44,14 @@ using namespace lh5;
 
 namespace {
 
+// Built for size (the installer stub), the byte-at-a-time top-up is one
+// shared call rather than a copy in every careful read.
+#ifdef SQZ_COMPACT_CODE
+#define SQZ_LH5_TOPUP_INLINE [[gnu::noinline]]
+#else
+#define SQZ_LH5_TOPUP_INLINE [[gnu::always_inline]]
+#endif
+
 constexpr unsigned kRingSize = 2 * kWindowSize; // see the top of the file
 constexpr unsigned kRingMask = kRingSize - 1;
 constexpr unsigned kCopySlack = 8;              // bytes a chunked copy may overrun
@@ -129,7 +137,7 @@ private:
     }
     // (The byte-at-a-time path keeps the key phase whether or not the input
     // is scrambled: it is not hot, and the end of the run needs the phase.)
-    [[gnu::always_inline]] void TopUp(Regs& g) {
+    SQZ_LH5_TOPUP_INLINE void TopUp(Regs& g) {
         while (g.avail < 16) {
             if (g.cur == g.end) [[unlikely]] {
                 g = FetchSlow(g);
@@ -396,8 +404,14 @@ void Lh5Decoder::Run(int32_t expandedSize) {
     std::memset(win_, ' ', kRingSize + kCopySlack);
 
     // The count is 64 bits wide: a last match may carry it past 2^31 - 1.
+#ifdef SQZ_COMPACT_CODE
+    // Built for size (the installer stub): one loop serves both, since a key
+    // of 0 leaves the bytes as they are.
+    Loop<true>(g, expandedSize);
+#else
     if (key64_ != 0) Loop<true>(g, expandedSize);
     else Loop<false>(g, expandedSize);
+#endif
     g = SendPending(g);
 
     // Put the bit input back where a byte-at-a-time reader would be: 16 to

@@ -14,5 +14,5 @@ void TLh5MatchFinder::InitDictionary() {
     FreeNode = 1;
     for (unsigned i = 1; i < kWindowSize - 1; ++i) NextOf(i) = static_cast<uint16_t>(i + 1);
     NextOf(kWindowSize - 1) = 0;
-    std::memset(BucketHeads, 0, sizeof(uint16_t) * kBucketEntries);
+    std::memset(Links + kBucketWord, 0, sizeof(uint16_t) * kBucketEntries);
 }

@@ -22,12 +22,13 @@
 // and a leaf when used as a child.
 //
 // How children are found. The child of node q for byte c hangs in a hash
-// chain whose head is ChainNext[q + 16c + 16384] (heads 16384..28911). A
-// chain mixes the children of different parents; ParentOf tells them apart,
-// and FindChild puts q into ParentOf[0] as a sentinel so that the walk stops
-// at the chain's end (0) without a test. ChainPrev links back (the first
-// entry points at its head), so any entry can be unlinked in place. New
-// children go to the head of their chain.
+// chain whose bucket is h = q + 16c + 16384 (buckets 16384..28911). A chain
+// mixes the children of different parents; ParentOf tells them apart, and
+// FindChild puts q into ParentOf[0] as a sentinel so that the walk stops at
+// the chain's end (0) without a test. New children go to the head of their
+// chain. Every entry can be unlinked in place: ChainPrev[x] says where the
+// link to x is kept (the ChainNext word of the entry before it, or the
+// bucket head), so an unlink is one store there, whichever of the two it is.
 //
 // Keeping NodePos recent. A search reads an edge's bytes at NodePos, and only
 // positions still in the window are usable, so NodePos must follow the newest
@@ -45,12 +46,11 @@
 // ChainNext a forwarding link to the leaf that replaced it.
 //
 // Tables (see lh5_state.h): NodeDepth, ChildCounts, NodePos (8449 entries:
-// nodes and roots); ParentOf and ChainNext of every node and leaf side by
-// side in Links (16385 entries), because a chain walk reads both of each
-// entry; ChainNext of the bucket heads in BucketHeads (12529 entries, for
-// indices 16384 up); ChainPrev (16385). Where an index may name either (the
-// first entry of a chain links back to its bucket), NextOfAny picks the
-// table. The match finder reads Window and never writes it.
+// nodes and roots); Links, one array of 16-bit words: ParentOf and ChainNext
+// of every node and leaf side by side (words 2x and 2x + 1, x = 0..16384),
+// because a chain walk reads both of each entry, then the bucket heads (word
+// h + 16386 for bucket h); ChainPrev (16385 entries), which holds word
+// numbers of Links. The match finder reads Window and never writes it.
 #pragma once
 
 #include <cstdint>
@@ -67,9 +67,8 @@ struct TLh5MatchFinder {
     uint8_t* NodeDepth;
     uint8_t* ChildCounts;
     uint16_t* NodePos;
-    TLh5TrieLink* Links;   // ParentOf and ChainNext of nodes and leaves (0..16384)
-    uint16_t* BucketHeads; // ChainNext of the bucket heads (16384..28912)
-    uint16_t* ChainPrev;
+    uint16_t* Links;     // see the top of the file
+    uint16_t* ChainPrev; // word of Links that links to an entry
     unsigned CurPos;   // window index being inserted (set by the encoder)
     unsigned BestPos;  // result: window index of the longest earlier match
     unsigned BestLen;  // result: its length (below 3 means no usable match)
@@ -77,7 +76,7 @@ struct TLh5MatchFinder {
 
     explicit TLh5MatchFinder(const TLh5State& s)
         : Window(s.Window), NodeDepth(s.NodeDepth), ChildCounts(s.ChildCounts),
-          NodePos(s.NodePos), Links(s.Links), BucketHeads(s.BucketHeads), ChainPrev(s.ChainPrev),
+          NodePos(s.NodePos), Links(s.Links), ChainPrev(s.ChainPrev),
           CurPos(s.CurPos), BestPos(s.BestPos), BestLen(s.BestLen),
           FreeNode(s.FreeNode) {}
 
@@ -88,13 +87,13 @@ struct TLh5MatchFinder {
         s.FreeNode = static_cast<uint16_t>(FreeNode);
     }
 
-    uint16_t& ParentOf(unsigned x) { return Links[x].ParentOf; }
-    // The next entry after x, where x is a node or leaf (never a bucket head).
-    uint16_t& NextOf(unsigned x) { return Links[x].ChainNext; }
-    // The next entry after x, where x may be a bucket head (the first entry's
-    // ChainPrev).
-    uint16_t& NextOfAny(unsigned x) {
-        return x >= lh5::kBucketBase ? BucketHeads[x - lh5::kBucketBase] : Links[x].ChainNext;
+    uint16_t& ParentOf(unsigned x) { return Links[2 * x]; }
+    // The next entry after node or leaf x in its chain.
+    uint16_t& NextOf(unsigned x) { return Links[NextWord(x)]; }
+    // Words of Links: the ChainNext of x, and the head of q's chain for c.
+    static unsigned NextWord(unsigned x) { return 2 * x + 1; }
+    static unsigned HeadWord(unsigned q, unsigned c) {
+        return q + lh5::kBucketStride * c + lh5::kBucketBase + lh5::kBucketShift;
     }
 
     // Empties the trie: roots with depth 1 and no position, no leaf in the
@@ -103,7 +102,7 @@ struct TLh5MatchFinder {
 
     // The child of node q for byte c, or 0.
     [[gnu::always_inline]] unsigned FindChild(unsigned q, unsigned c) {
-        unsigned r = BucketHeads[q + lh5::kBucketStride * c];
+        unsigned r = Links[HeadWord(q, c)];
         ParentOf(0) = static_cast<uint16_t>(q);
         while (ParentOf(r) != q) r = NextOf(r);
         return r;
@@ -111,14 +110,31 @@ struct TLh5MatchFinder {
 
     // Hangs node or leaf r below q for byte c, at the head of its chain.
     [[gnu::always_inline]] void AttachChild(unsigned q, unsigned c, unsigned r) {
-        const unsigned h = q + lh5::kBucketStride * c + lh5::kBucketBase;
-        const unsigned t = NextOfAny(h);
-        NextOfAny(h) = static_cast<uint16_t>(r);
+        const unsigned h = HeadWord(q, c);
+        const unsigned t = Links[h];
+        Links[h] = static_cast<uint16_t>(r);
         NextOf(r) = static_cast<uint16_t>(t);
-        ChainPrev[t] = static_cast<uint16_t>(r);
+        ChainPrev[t] = static_cast<uint16_t>(NextWord(r)); // (an empty chain writes ChainPrev[0])
         ChainPrev[r] = static_cast<uint16_t>(h);
         ParentOf(r) = static_cast<uint16_t>(q);
         ++ChildCounts[q]; // 8 bits, as the node's count of children
+    }
+
+    // Puts y into x's place in x's chain (y is in no chain).
+    [[gnu::always_inline]] void TakePlace(unsigned x, unsigned y) {
+        const unsigned p = ChainPrev[x];
+        ChainPrev[y] = static_cast<uint16_t>(p);
+        Links[p] = static_cast<uint16_t>(y);
+        const unsigned t = NextOf(x);
+        NextOf(y) = static_cast<uint16_t>(t);
+        ChainPrev[t] = static_cast<uint16_t>(NextWord(y));
+    }
+    // Takes x out of its chain.
+    [[gnu::always_inline]] void Unlink(unsigned x) {
+        const unsigned p = ChainPrev[x];
+        const unsigned t = NextOf(x);
+        Links[p] = static_cast<uint16_t>(t);
+        ChainPrev[t] = static_cast<uint16_t>(p);
     }
 
     // The current string leaves the edge into `old` after BestLen bytes: a
@@ -159,12 +175,7 @@ inline void TLh5MatchFinder::SplitEdge(unsigned old) {
     const unsigned node = FreeNode;
     FreeNode = NextOf(node);
     ChildCounts[node] = 0;
-    unsigned t = ChainPrev[old];
-    ChainPrev[node] = static_cast<uint16_t>(t);
-    NextOfAny(t) = static_cast<uint16_t>(node);
-    t = NextOf(old);
-    NextOf(node) = static_cast<uint16_t>(t);
-    ChainPrev[t] = static_cast<uint16_t>(node);
+    TakePlace(old, node);
     ParentOf(node) = ParentOf(old);
     NodeDepth[node] = static_cast<uint8_t>(BestLen);
     NodePos[node] = static_cast<uint16_t>(CurPos);
@@ -236,12 +247,7 @@ inline void TLh5MatchFinder::InsertPosition() {
     }
     // All 256 bytes equal an earlier string: the new leaf takes the old one's
     // place, and the old one forwards to it.
-    unsigned t = ChainPrev[r];
-    ChainPrev[CurPos] = static_cast<uint16_t>(t);
-    NextOfAny(t) = static_cast<uint16_t>(CurPos);
-    t = NextOf(r);
-    NextOf(CurPos) = static_cast<uint16_t>(t);
-    ChainPrev[t] = static_cast<uint16_t>(CurPos);
+    TakePlace(r, CurPos);
     ParentOf(CurPos) = static_cast<uint16_t>(q);
     ParentOf(r) = 0;
     NextOf(r) = static_cast<uint16_t>(CurPos);
@@ -250,11 +256,8 @@ inline void TLh5MatchFinder::InsertPosition() {
 inline void TLh5MatchFinder::RemoveOldestPosition() {
     using namespace lh5;
     if (ParentOf(CurPos) == 0) return;
-    unsigned r = ChainPrev[CurPos];
-    unsigned s = NextOf(CurPos);
-    NextOfAny(r) = static_cast<uint16_t>(s);
-    ChainPrev[s] = static_cast<uint16_t>(r);
-    r = ParentOf(CurPos);
+    Unlink(CurPos);
+    unsigned r = ParentOf(CurPos);
     ParentOf(CurPos) = 0;
     --ChildCounts[r];
     if (r >= kRootBase || ChildCounts[r] > 1) return;
@@ -263,7 +266,7 @@ inline void TLh5MatchFinder::RemoveOldestPosition() {
     // flagged chain first, so that no ancestor loses track of it.
     unsigned t = NodePos[r] & ~unsigned{kPassUpFlag};
     if (t >= CurPos) t -= kWindowSize;
-    s = t;
+    unsigned s = t;
     unsigned q = ParentOf(r);
     unsigned u;
     while ((u = NodePos[q]) & kPassUpFlag) {
@@ -281,16 +284,8 @@ inline void TLh5MatchFinder::RemoveOldestPosition() {
     // The remaining child takes r's place in r's chain; r returns to the
     // free list.
     s = FindChild(r, Window[t + NodeDepth[r]]);
-    t = ChainPrev[s];
-    u = NextOf(s);
-    NextOfAny(t) = static_cast<uint16_t>(u);
-    ChainPrev[u] = static_cast<uint16_t>(t);
-    t = ChainPrev[r];
-    NextOfAny(t) = static_cast<uint16_t>(s);
-    ChainPrev[s] = static_cast<uint16_t>(t);
-    t = NextOf(r);
-    ChainPrev[t] = static_cast<uint16_t>(s);
-    NextOf(s) = static_cast<uint16_t>(t);
+    Unlink(s);
+    TakePlace(r, s);
     ParentOf(s) = ParentOf(r);
     ParentOf(r) = 0;
     NextOf(r) = static_cast<uint16_t>(FreeNode);

@@ -13,14 +13,6 @@
 
 #include "squeezer/lh5/lh5_constants.h"
 
-// Parent and next chain entry of a trie node or leaf, side by side: a search
-// walks a hash chain reading both of each entry, so they share a cache line.
-struct TLh5TrieLink {
-    uint16_t ParentOf; // 0 = not in the trie
-    uint16_t ChainNext; // next entry of the hash chain; also the free list and forwarding link
-};
-static_assert(sizeof(TLh5TrieLink) == 4);
-
 struct TLh5State {
     // --- Tables allocated per run (both directions) ---
     uint8_t* Window = nullptr;     // decoder: history ring; encoder: history + look-ahead
@@ -39,9 +31,9 @@ struct TLh5State {
     uint8_t* NodeDepth = nullptr;   // string length of an internal node; 1 for a root
     uint8_t* ChildCounts = nullptr; // children of a node
     uint16_t* NodePos = nullptr;    // a recent position of a node's string (+ pass-up flag)
-    TLh5TrieLink* Links = nullptr;  // parent and next chain entry of each node and leaf
-    uint16_t* BucketHeads = nullptr; // first entry of each hash chain
-    uint16_t* ChainPrev = nullptr;  // previous entry of a hash chain (or its bucket)
+    uint16_t* Links = nullptr;      // parent and next chain entry of each node and leaf, then the
+                                    // first entry of each hash chain (see lh5_match_finder.h)
+    uint16_t* ChainPrev = nullptr;  // where in Links the link to an entry is kept
 
     // --- Tables inside the record ---
     uint8_t AuxBitLen[lh5::kAuxBitLenEntries] = {};     // lengths of the current auxiliary code

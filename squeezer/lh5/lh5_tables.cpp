@@ -37,7 +37,6 @@ void FreeLh5Tables(TSqueezerWorkspace& w) {
     Release(s.ChildCounts);
     Release(s.NodePos);
     Release(s.Links);
-    Release(s.BucketHeads);
     Release(s.ChainPrev);
 }
 
@@ -57,8 +56,7 @@ void AllocLh5Tables(TSqueezerWorkspace& w, bool forEncoder) {
             Allocate(s.NodeDepth, kNodeEntries);
             Allocate(s.ChildCounts, kNodeEntries);
             Allocate(s.NodePos, kNodeEntries);
-            Allocate(s.Links, kLeafEntries);
-            Allocate(s.BucketHeads, kBucketEntries);
+            Allocate(s.Links, kLinkWords);
             Allocate(s.ChainPrev, kLeafEntries);
         } else {
             Allocate(s.CharLookup, kCharLookupEntries);
