@@ -29,3 +29,19 @@ if(SQZ_BUILD_TOOLS AND NOT TARGET CLI11::CLI11 AND EXISTS /usr/include/CLI/CLI.h
   set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${cli11_dir})
   target_compile_definitions(CLI11::CLI11 INTERFACE CLI11_HAS_FILESYSTEM=1)
 endif()
+
+# The nested build of the installer stub alone (platform/win32/CMakeLists.txt)
+# compiles every library the stub links for its size budget:
+#  - no RTTI: only exceptions need type information, and they keep it;
+#  - SQZ_COMPACT_CODE: where the component has a faster but larger form of a
+#    loop, the smaller one with the same result (see its uses);
+#  - arguments pushed rather than stored into a frame reserved in advance,
+#    which makes calls shorter. That form goes without the stack probes the
+#    compiler otherwise puts in a function whose frame passes one 4 KB page,
+#    so such a frame (or a variable-length array) is an error here: the
+#    function would jump past the stack's guard page.
+if(SQZ_STUB_BUILD)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-rtti> -DSQZ_COMPACT_CODE
+                      -mno-accumulate-outgoing-args -mno-stack-arg-probe
+                      -Werror=frame-larger-than=4000 -Werror=vla)
+endif()

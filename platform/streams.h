@@ -28,6 +28,10 @@ public:
     int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
     virtual int64_t Size();
+    // This stream as a memory stream, or null: a caller that can use a memory
+    // stream's buffer asks this rather than using RTTI, which the installer
+    // stub is built without.
+    virtual class TMemoryStream* AsMemoryStream() { return nullptr; }
 
     void ReadBuffer(void* buffer, int32_t count);
     void WriteBuffer(const void* buffer, int32_t count);
@@ -52,6 +56,7 @@ public:
     // EOutOfMemory ("Out of memory").
     void SetSize(int64_t newSize) override;
     int64_t Size() override { return size_; }
+    TMemoryStream* AsMemoryStream() override { return this; }
 
     void Clear() { SetSize(0); }
     uint8_t* Memory() { return data_; }

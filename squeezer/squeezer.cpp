@@ -59,7 +59,7 @@ void TSqueezer::ExpandBlock(TStream& Dest, TStream& Source) {
     // Grow a memory destination once, so that expansion writes into memory
     // that is already there. A negative size from a damaged header counts as
     // 0: shrinking would lose what the stream held.
-    if (auto* mem = dynamic_cast<TMemoryStream*>(&Dest)) {
+    if (auto* mem = Dest.AsMemoryStream()) {
         const int64_t grow = expandedSize > 0 ? expandedSize : 0;
         mem->SetSize(mem->Size() + grow);
     }

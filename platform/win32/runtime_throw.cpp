@@ -17,22 +17,29 @@
 // own helpers.
 #include "platform/exceptions.h"
 
-namespace std {
-void __throw_bad_alloc() { throw EOutOfMemory(msg::OutOfMemory); }
-void __throw_bad_array_new_length() { throw EOutOfMemory(msg::OutOfMemory); }
-void __throw_length_error(const char*) { throw EOutOfMemory(msg::OutOfMemory); }
+namespace {
+// The throws themselves, once each: every helper below is only a call, which
+// keeps seventeen copies of an exception's construction out of the stub.
+[[noreturn, gnu::noinline]] void RaiseOutOfMemory() { throw EOutOfMemory(msg::OutOfMemory); }
+[[noreturn, gnu::noinline]] void Raise(const char* what) { throw Exception(what); }
+} // namespace
 
-void __throw_logic_error(const char* what) { throw Exception(what); }
-void __throw_domain_error(const char* what) { throw Exception(what); }
-void __throw_invalid_argument(const char* what) { throw Exception(what); }
-void __throw_out_of_range(const char* what) { throw Exception(what); }
-void __throw_out_of_range_fmt(const char* what, ...) { throw Exception(what); }
-void __throw_runtime_error(const char* what) { throw Exception(what); }
-void __throw_range_error(const char* what) { throw Exception(what); }
-void __throw_overflow_error(const char* what) { throw Exception(what); }
-void __throw_underflow_error(const char* what) { throw Exception(what); }
-void __throw_bad_cast() { throw Exception("Invalid class typecast"); }
-void __throw_bad_typeid() { throw Exception("Bad typeid"); }
-void __throw_bad_exception() { throw Exception("Bad exception"); }
-void __throw_bad_function_call() { throw Exception("Bad function call"); }
+namespace std {
+void __throw_bad_alloc() { RaiseOutOfMemory(); }
+void __throw_bad_array_new_length() { RaiseOutOfMemory(); }
+void __throw_length_error(const char*) { RaiseOutOfMemory(); }
+
+void __throw_logic_error(const char* what) { Raise(what); }
+void __throw_domain_error(const char* what) { Raise(what); }
+void __throw_invalid_argument(const char* what) { Raise(what); }
+void __throw_out_of_range(const char* what) { Raise(what); }
+void __throw_out_of_range_fmt(const char* what, ...) { Raise(what); }
+void __throw_runtime_error(const char* what) { Raise(what); }
+void __throw_range_error(const char* what) { Raise(what); }
+void __throw_overflow_error(const char* what) { Raise(what); }
+void __throw_underflow_error(const char* what) { Raise(what); }
+void __throw_bad_cast() { Raise("Invalid class typecast"); }
+void __throw_bad_typeid() { Raise("Bad typeid"); }
+void __throw_bad_exception() { Raise("Bad exception"); }
+void __throw_bad_function_call() { Raise("Bad function call"); }
 } // namespace std

@@ -1,5 +1,6 @@
-// setup.exe: the installer stub's entry point. A GUI-subsystem program with
-// no window of its own; everything it shows is a message box of the run.
+// setup.exe: the installer stub's main function, called by the entry point in
+// stub_start.cpp. A GUI-subsystem program with no window of its own;
+// everything it shows is a message box of the run.
 #include <exception>
 
 #include "platform/win32/win32_system.h"
@@ -37,7 +38,8 @@ void RestrictDllSearch() {
 [[noreturn]] void OnTerminate() { Abandon("Abnormal program termination."); }
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+// Called by the entry point (stub_start.cpp); the exit code is the process's.
+int StubMain() {
     RestrictDllSearch();
     std::set_terminate(OnTerminate);
     try {

@@ -388,8 +388,21 @@ void Lh5Decoder::Loop(Regs& g, int64_t expandedSize) {
         }
         --symbolsLeft; // 16 bits: a head count of 0 gives 65536 symbols
         if (g.end - g.cur >= 16) [[likely]] {
-            if (g.avail < 44) RefillFast<scrambled>(g);
+            // Fast steps while the block, the expanded size, the unsent
+            // bytes and the input buffer all allow one more. The refill is
+            // unconditional: with 56 bits or more at hand it adds none, and
+            // a test of the bits held would be a branch that fails at random.
+            const uint64_t sendLimit = g.sent + kSendAt;
+            const uint64_t limit = static_cast<uint64_t>(expandedSize) < sendLimit
+                                       ? static_cast<uint64_t>(expandedSize)
+                                       : sendLimit;
+            RefillFast<scrambled>(g);
             Step<false>(g, charLookup, offsetLookup);
+            while (symbolsLeft != 0 && g.produced < limit && g.end - g.cur >= 16) {
+                --symbolsLeft;
+                RefillFast<scrambled>(g);
+                Step<false>(g, charLookup, offsetLookup);
+            }
         } else {
             TopUp(g); // a fast step may have left fewer than 16 bits
             Step<true>(g, charLookup, offsetLookup);
