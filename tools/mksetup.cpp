@@ -16,11 +16,8 @@
 // Exit status 0 on success, 1 on any failure (with the reason on stderr).
 #include <CLI/CLI.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <string_view>
 #include <filesystem>
 #include <optional>
 
@@ -30,6 +27,13 @@
 #include "tools/extract_path.h"
 #include "tools/manifest.h"
 #include "tools/package_writer.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -76,19 +80,82 @@ std::string Shown(const std::string& s) {
 
 std::string Quoted(const std::string& s) { return "\"" + Shown(s) + "\""; }
 
+// The stub beside this program: setup.exe on Windows, the hosted setup on
+// Linux.
 std::string DefaultStub() {
+#ifdef _WIN32
+    char self[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (n == 0 || n >= sizeof self) return "setup.exe";
+    return (fs::path(std::string(self, n)).parent_path() / "setup.exe").string();
+#else
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return "setup";
     return (self.parent_path() / "setup").string();
+#endif
+}
+
+// What is at a path, without following a link there (a Windows reparse
+// point, such as a junction or a symbolic link, counts as a link).
+enum class TNode { None, Folder, File, Other };
+TNode NodeAt(const std::string& path) {
+#ifdef _WIN32
+    const DWORD a = GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return TNode::None;
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return TNode::Other;
+    return (a & FILE_ATTRIBUTE_DIRECTORY) ? TNode::Folder : TNode::File;
+#else
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return TNode::None;
+    return S_ISDIR(st.st_mode) ? TNode::Folder : S_ISREG(st.st_mode) ? TNode::File : TNode::Other;
+#endif
+}
+
+// Whether every part can be a file or folder name on this system. On
+// Windows some characters (a package's "<u>" place-holder among them) and the
+// device names cannot: such a name would fail, or worse, CON or NUL would
+// take the file's bytes somewhere else.
+bool UsableNames(const std::vector<std::string>& parts) {
+#ifdef _WIN32
+    constexpr std::string_view kNotInNames = "<>:\"/\\|?*";
+    for (const std::string& part : parts) {
+        for (unsigned char c : part)
+            if (c < 0x20 || kNotInNames.find(static_cast<char>(c)) != std::string_view::npos)
+                return false;
+        // Windows drops a name's trailing dots and spaces.
+        if (!part.empty() && (part.back() == '.' || part.back() == ' ')) return false;
+        std::string stem = part.substr(0, part.find('.'));
+        for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        const bool numbered = stem.size() == 4 &&
+                              (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+                              stem[3] >= '1' && stem[3] <= '9';
+        if (numbered || stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+            return false;
+    }
+#else
+    (void)parts;
+#endif
+    return true;
+}
+
+// Makes one folder (its parent exists); false when it cannot.
+bool MakeFolder(const std::string& path) {
+#ifdef _WIN32
+    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+#else
+    return ::mkdir(path.c_str(), 0755) == 0;
+#endif
 }
 
 int Build(const std::string& manifestPath, const std::string& output, std::string stub) {
     const TManifest manifest = LoadManifest(manifestPath);
     if (stub.empty()) stub = DefaultStub();
-    struct stat st;
-    if (::stat(stub.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    std::error_code ec;
+    const fs::file_status stubStatus = fs::status(stub, ec);
+    if (!fs::is_regular_file(stubStatus))
         throw Exception("no installer stub at " + stub + " (build the setup target or give --stub)");
+    const auto stubSize = static_cast<long long>(fs::file_size(stub, ec));
 
     const std::string temp = output + ".mksetup-part";
     try {
@@ -111,16 +178,17 @@ int Build(const std::string& manifestPath, const std::string& output, std::strin
             }
             writer.Finish();
         }
-        // The installer must stay runnable.
-        ::chmod(temp.c_str(), (st.st_mode & 0777) | S_IRUSR | S_IWUSR | S_IXUSR);
+        // The installer must stay runnable (on Windows only the read-only
+        // mark is kept, and it is cleared).
+        fs::permissions(temp,
+                        (stubStatus.permissions() & fs::perms::all) | fs::perms::owner_all, ec);
         fs::rename(temp, output);
     } catch (...) {
-        std::error_code ec;
         fs::remove(temp, ec);
         throw;
     }
     std::printf("%s: %zu entries, package at offset %lld\n", output.c_str(), manifest.Entries.size(),
-                static_cast<long long>(st.st_size));
+                stubSize);
     return 0;
 }
 
@@ -223,12 +291,8 @@ std::optional<std::string> SafeFolder(const std::string& dir, const std::vector<
     std::string path = dir;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         path += "/" + parts[i];
-        struct stat st;
-        if (::lstat(path.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) return std::nullopt;
-        } else if (::mkdir(path.c_str(), 0755) != 0) {
-            return std::nullopt;
-        }
+        const TNode node = NodeAt(path);
+        if (node == TNode::None ? !MakeFolder(path) : node != TNode::Folder) return std::nullopt;
     }
     return path;
 }
@@ -246,15 +310,17 @@ int Extract(const std::string& setup, const std::string& dir) {
         std::string why;
         const auto parts = ExtractPath(e.TargetPath, why);
         std::optional<std::string> folder;
-        if (parts) {
+        if (parts && !UsableNames(*parts)) {
+            why = "a name on its path cannot be a file name on this system";
+        } else if (parts) {
             folder = SafeFolder(dir, *parts);
             if (!folder) why = "a folder on its way is not a folder of " + dir;
         }
         std::string final;
         if (folder) {
             final = *folder + "/" + parts->back();
-            struct stat st;
-            if (::lstat(final.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            const TNode node = NodeAt(final);
+            if (node != TNode::None && node != TNode::File) {
                 why = "something other than a file is in its place";
                 folder.reset();
             }
@@ -272,7 +338,7 @@ int Extract(const std::string& setup, const std::string& dir) {
         const std::string temp = final + ".mksetup-part";
         try {
             {
-                ::unlink(temp.c_str());
+                fs::remove(temp, ec);
                 TFileStream out(temp, fmCreate);
                 squeezer.ExpandBlock(out, block);
             }
