@@ -172,6 +172,16 @@ private:
     template <bool careful>
     [[gnu::always_inline]] void Step(Regs& g, const uint16_t* charLookup,
                                      const uint16_t* offsetLookup);
+    // The careful step, near the end of the engine's buffer: out of line when
+    // built for size, where its copy would cost more than the call.
+#ifdef SQZ_COMPACT_CODE
+    [[gnu::noinline]]
+#else
+    [[gnu::always_inline]]
+#endif
+    void StepCarefully(Regs& g, const uint16_t* charLookup, const uint16_t* offsetLookup) {
+        Step<true>(g, charLookup, offsetLookup);
+    }
     template <bool scrambled>
     void Loop(Regs& g, int64_t expandedSize);
 
@@ -405,7 +415,7 @@ void Lh5Decoder::Loop(Regs& g, int64_t expandedSize) {
             }
         } else {
             TopUp(g); // a fast step may have left fewer than 16 bits
-            Step<true>(g, charLookup, offsetLookup);
+            StepCarefully(g, charLookup, offsetLookup);
         }
     }
     s_.SymbolsLeft = symbolsLeft;
