@@ -200,10 +200,13 @@ rm -rf "$pf" "$drive_c/dist/readme.txt"
 build "$title" "$work/good.exe"
 offset=$("$mksetup" list "$work/good.exe" | sed -n 's/.*entry 2.*//; /block:/{s/.*block: *\([0-9]*\) bytes at offset \([0-9]*\).*/\1 \2/p}' | sed -n 2p)
 set -- $offset
-last=$(($2 + $1 - 1))
+# A byte in the middle of the coded data: the last one may hold only padding
+# bits past the stream's end, and flipping those changes nothing (app.exe is
+# the start of the stub, so its coded form varies from build to build).
+mid=$(($2 + $1 / 2))
 cp "$work/good.exe" "$drive_c/dist/bad.exe"
-byte=$(od -An -tu1 -j$last -N1 "$work/good.exe" | tr -d ' ')
-printf "$(printf '\\%03o' $((byte ^ 0x55)))" | dd of="$drive_c/dist/bad.exe" bs=1 seek=$last conv=notrunc 2>/dev/null
+byte=$(od -An -tu1 -j$mid -N1 "$work/good.exe" | tr -d ' ')
+printf "$(printf '\\%03o' $((byte ^ 0x55)))" | dd of="$drive_c/dist/bad.exe" bs=1 seek=$mid conv=notrunc 2>/dev/null
 start "$drive_c/dist/bad.exe"
 answer "$title" y
 answer "$title" y        # desktop shortcut question of entry 2
