@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "platform/file_stream.h"
+#include "tools/null_stream.h"
 #include "setup/package_reader.h"
 #include "squeezer/block_format.h"
 #include "tools/extract_path.h"
@@ -38,27 +39,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A stream that discards what it is given (for `test`).
-class TNullStream : public TStream {
-public:
-    int32_t Read(void*, int32_t) override { return 0; }
-    int32_t Write(const void*, int32_t count) override {
-        pos_ += count;
-        if (pos_ > size_) size_ = pos_;
-        return count;
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        pos_ = origin == TSeekOrigin::soBeginning ? offset
-               : origin == TSeekOrigin::soCurrent ? pos_ + offset
-                                                  : size_ + offset;
-        return pos_;
-    }
-    void SetSize(int64_t n) override { size_ = n; }
-
-private:
-    int64_t pos_ = 0, size_ = 0;
-};
 
 // Package text shown on a terminal: printable ASCII as it is, every other
 // byte as \xNN, so that a hostile package cannot send control sequences.

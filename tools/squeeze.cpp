@@ -16,32 +16,12 @@
 #include <optional>
 
 #include "platform/file_stream.h"
+#include "tools/null_stream.h"
 #include "squeezer/compress_block.h"
 #include "squeezer/squeezer.h"
 #include "tools/progress_bar.h"
 
 namespace {
-
-// A stream that discards what it is given (for `test`).
-class TNullStream : public TStream {
-public:
-    int32_t Read(void*, int32_t) override { return 0; }
-    int32_t Write(const void*, int32_t count) override {
-        pos_ += count;
-        if (pos_ > size_) size_ = pos_;
-        return count;
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        pos_ = origin == TSeekOrigin::soBeginning ? offset
-               : origin == TSeekOrigin::soCurrent ? pos_ + offset
-                                                  : size_ + offset;
-        return pos_;
-    }
-    void SetSize(int64_t n) override { size_ = n; }
-
-private:
-    int64_t pos_ = 0, size_ = 0;
-};
 
 // An output file written under a temporary name in the same folder and moved
 // into place by Commit(); dropped on any failure.

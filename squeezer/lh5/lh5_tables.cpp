@@ -1,65 +1,50 @@
 // Allocation and release of the LH5 codec's tables (see lh5_tables.h).
 #include "squeezer/lh5/lh5_tables.h"
 
-#include <cstdlib>
-
+#include "squeezer/codec_tables.h"
 #include "squeezer/workspace.h"
 
 using namespace lh5;
 
-namespace {
-template <typename T>
-void Allocate(T*& table, unsigned entries) {
-    table = static_cast<T*>(std::malloc(sizeof(T) * entries));
-    if (!table) throw EOutOfMemory(msg::OutOfMemory);
-}
-
-template <typename T>
-void Release(T*& table) {
-    std::free(table);
-    table = nullptr;
-}
-} // namespace
-
 void FreeLh5Tables(TSqueezerWorkspace& w) {
     TLh5State& s = w.Lh5;
-    Release(s.Window);
-    Release(s.ZeroChild);
-    Release(s.OneChild);
-    Release(s.AuxLookup);
-    Release(s.CharBitLen);
-    Release(s.CharLookup);
-    Release(s.ItemBuf);
-    Release(s.CharFreq);
-    Release(s.CharCodes);
-    Release(s.AuxCodes);
-    Release(s.NodeDepth);
-    Release(s.ChildCounts);
-    Release(s.NodePos);
-    Release(s.Links);
-    Release(s.ChainPrev);
+    ReleaseTable(s.Window);
+    ReleaseTable(s.ZeroChild);
+    ReleaseTable(s.OneChild);
+    ReleaseTable(s.AuxLookup);
+    ReleaseTable(s.CharBitLen);
+    ReleaseTable(s.CharLookup);
+    ReleaseTable(s.ItemBuf);
+    ReleaseTable(s.CharFreq);
+    ReleaseTable(s.CharCodes);
+    ReleaseTable(s.AuxCodes);
+    ReleaseTable(s.NodeDepth);
+    ReleaseTable(s.ChildCounts);
+    ReleaseTable(s.NodePos);
+    ReleaseTable(s.Links);
+    ReleaseTable(s.ChainPrev);
 }
 
 void AllocLh5Tables(TSqueezerWorkspace& w, bool forEncoder) {
     TLh5State& s = w.Lh5;
     try {
-        Allocate(s.Window, kWindowEntries);
-        Allocate(s.ZeroChild, kTreeEntries);
-        Allocate(s.OneChild, kTreeEntries);
-        Allocate(s.AuxLookup, kAuxLookupEntries);
-        Allocate(s.CharBitLen, kCharBitLenEntries);
+        AllocateTable(s.Window, kWindowEntries);
+        AllocateTable(s.ZeroChild, kTreeEntries);
+        AllocateTable(s.OneChild, kTreeEntries);
+        AllocateTable(s.AuxLookup, kAuxLookupEntries);
+        AllocateTable(s.CharBitLen, kCharBitLenEntries);
         if (forEncoder) {
-            Allocate(s.ItemBuf, kItemBufEntries);
-            Allocate(s.CharFreq, kCharFreqEntries);
-            Allocate(s.CharCodes, kCharCodeEntries);
-            Allocate(s.AuxCodes, kAuxCodeEntries);
-            Allocate(s.NodeDepth, kNodeEntries);
-            Allocate(s.ChildCounts, kNodeEntries);
-            Allocate(s.NodePos, kNodeEntries);
-            Allocate(s.Links, kLinkWords);
-            Allocate(s.ChainPrev, kLeafEntries);
+            AllocateTable(s.ItemBuf, kItemBufEntries);
+            AllocateTable(s.CharFreq, kCharFreqEntries);
+            AllocateTable(s.CharCodes, kCharCodeEntries);
+            AllocateTable(s.AuxCodes, kAuxCodeEntries);
+            AllocateTable(s.NodeDepth, kNodeEntries);
+            AllocateTable(s.ChildCounts, kNodeEntries);
+            AllocateTable(s.NodePos, kNodeEntries);
+            AllocateTable(s.Links, kLinkWords);
+            AllocateTable(s.ChainPrev, kLeafEntries);
         } else {
-            Allocate(s.CharLookup, kCharLookupEntries);
+            AllocateTable(s.CharLookup, kCharLookupEntries);
         }
     } catch (...) {
         FreeLh5Tables(w);

@@ -1,35 +1,20 @@
 // Allocation and release of the LZH codec's tables (see lzh_tables.h).
 #include "squeezer/lzh/lzh_tables.h"
 
-#include <cstdlib>
-
+#include "squeezer/codec_tables.h"
 #include "squeezer/lzh/lzh_constants.h"
 #include "squeezer/workspace.h"
 
-namespace {
-template <typename T>
-void Allocate(T*& table, unsigned entries) {
-    table = static_cast<T*>(std::malloc(sizeof(T) * entries));
-    if (!table) throw EOutOfMemory(msg::OutOfMemory);
-}
-
-template <typename T>
-void Release(T*& table) {
-    std::free(table);
-    table = nullptr;
-}
-} // namespace
-
 void LzhFreeTables(TSqueezerWorkspace& w) {
     TLzhState& t = w.Lzh;
-    Release(t.TreeRight);
-    Release(t.TreeLeft);
-    Release(t.TreeParent);
-    Release(t.PrefixLen);
-    Release(t.Ring);
-    Release(t.NodeChild);
-    Release(t.NodeParent);
-    Release(t.NodeFreq);
+    ReleaseTable(t.TreeRight);
+    ReleaseTable(t.TreeLeft);
+    ReleaseTable(t.TreeParent);
+    ReleaseTable(t.PrefixLen);
+    ReleaseTable(t.Ring);
+    ReleaseTable(t.NodeChild);
+    ReleaseTable(t.NodeParent);
+    ReleaseTable(t.NodeFreq);
 }
 
 TLzhTablesGuard::TLzhTablesGuard(TSqueezerWorkspace& w) : w_(w) {
@@ -41,14 +26,14 @@ TLzhTablesGuard::TLzhTablesGuard(TSqueezerWorkspace& w) : w_(w) {
     t.NodeFreq = nullptr;
     t.NodeParent = t.NodeChild = nullptr;
     try {
-        Allocate(t.TreeRight, kTreeRightEntries);
-        Allocate(t.TreeLeft, kTreeLeftEntries);
-        Allocate(t.TreeParent, kTreeParentEntries);
-        Allocate(t.PrefixLen, kPrefixLenEntries);
-        Allocate(t.Ring, kRingEntries);
-        Allocate(t.NodeChild, kNodeChildEntries);
-        Allocate(t.NodeParent, kNodeParentEntries);
-        Allocate(t.NodeFreq, kNodeFreqEntries);
+        AllocateTable(t.TreeRight, kTreeRightEntries);
+        AllocateTable(t.TreeLeft, kTreeLeftEntries);
+        AllocateTable(t.TreeParent, kTreeParentEntries);
+        AllocateTable(t.PrefixLen, kPrefixLenEntries);
+        AllocateTable(t.Ring, kRingEntries);
+        AllocateTable(t.NodeChild, kNodeChildEntries);
+        AllocateTable(t.NodeParent, kNodeParentEntries);
+        AllocateTable(t.NodeFreq, kNodeFreqEntries);
     } catch (...) {
         // The destructor does not run for a constructor that throws.
         LzhFreeTables(w);
