@@ -14,33 +14,10 @@
 namespace {
 constexpr const char* kOwnPath = "C:\\Setup\\setup.exe";
 constexpr const char* kUncOwnPath = "\\\\server\\share\\setup.exe";
-constexpr const char* kNtKey = "\\Software\\Microsoft\\Windows NT\\CurrentVersion";
-constexpr const char* k95Key = "\\Software\\Microsoft\\Windows\\CurrentVersion";
-constexpr const char* kShellFolders =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 // The files the test face holds are memory; a block may ask the LZ decoders
 // for 2 GiB from a few bytes. Packages whose blocks ask for more are left to
 // the decoder targets.
 constexpr int32_t kMaxExpandedSize = 1 << 20;
-
-void SetUpMachine(TTestSystem& sys) {
-    sys.PutValue(TRootKey::LocalMachine, kNtKey, "SystemRoot", win::REG_SZ, "C:\\Windows");
-    sys.PutValue(TRootKey::LocalMachine, k95Key, "SystemRoot", win::REG_SZ, "C:\\WINDOWS");
-    sys.PutValue(TRootKey::LocalMachine, k95Key, "ProgramFilesDir", win::REG_SZ,
-                 "C:\\Program Files");
-    sys.PutFolder("C:\\Windows\\System");
-    sys.PutFolder("C:\\Program Files");
-    const std::pair<const char*, const char*> folders[] = {
-        {"Desktop", "C:\\Users\\User\\Desktop"},
-        {"Startup", "C:\\Users\\User\\Start Menu\\Programs\\Startup"},
-        {"Programs", "C:\\Users\\User\\Start Menu\\Programs"},
-        {"Start Menu", "C:\\Users\\User\\Start Menu"},
-        {"SendTo", "C:\\Users\\User\\SendTo"}};
-    for (const auto& [name, path] : folders) {
-        sys.PutValue(TRootKey::CurrentUser, kShellFolders, name, win::REG_SZ, path);
-        sys.PutFolder(path);
-    }
-}
 
 // Whether every block of the package (as far as it can be read) asks for no
 // more than kMaxExpandedSize bytes.
@@ -76,7 +53,7 @@ void FuzzInstallRun(const uint8_t* data, size_t size) {
 
     MaxCapacityGuard cap(int64_t{16} << 20);
     TTestSystem sys;
-    SetUpMachine(sys);
+    sys.SetUpFreshMachine();
     static const uint32_t kPlatforms[] = {
         win::VER_PLATFORM_WIN32_NT, win::VER_PLATFORM_WIN32_WINDOWS, win::VER_PLATFORM_WIN32_NT, 3};
     sys.PlatformIdValue = kPlatforms[options & 3];

@@ -366,3 +366,25 @@ void TTestSystem::ShellExecute(const std::string& file) {
     ShellExecuted.push_back(file);
     Journal.push_back("shell:" + file);
 }
+
+void TTestSystem::SetUpFreshMachine() {
+    static const char* const kNtKey = "\\Software\\Microsoft\\Windows NT\\CurrentVersion";
+    static const char* const k95Key = "\\Software\\Microsoft\\Windows\\CurrentVersion";
+    static const char* const kShellFolders =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    PutValue(TRootKey::LocalMachine, kNtKey, "SystemRoot", win::REG_SZ, "C:\\Windows");
+    PutValue(TRootKey::LocalMachine, k95Key, "SystemRoot", win::REG_SZ, "C:\\WINDOWS");
+    PutValue(TRootKey::LocalMachine, k95Key, "ProgramFilesDir", win::REG_SZ, "C:\\Program Files");
+    PutFolder("C:\\Windows\\System");
+    PutFolder("C:\\Program Files");
+    const std::pair<const char*, const char*> folders[] = {
+        {"Desktop", "C:\\Users\\User\\Desktop"},
+        {"Startup", "C:\\Users\\User\\Start Menu\\Programs\\Startup"},
+        {"Programs", "C:\\Users\\User\\Start Menu\\Programs"},
+        {"Start Menu", "C:\\Users\\User\\Start Menu"},
+        {"SendTo", "C:\\Users\\User\\SendTo"}};
+    for (const auto& [name, path] : folders) {
+        PutValue(TRootKey::CurrentUser, kShellFolders, name, win::REG_SZ, path);
+        PutFolder(path);
+    }
+}

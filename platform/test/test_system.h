@@ -101,6 +101,11 @@ public:
         uint32_t Type = win::REG_NONE;
         std::string Data; // string types: without the terminating zero
     };
+    // Makes this a freshly set-up machine: C:\Windows with its System folder,
+    // C:\Program Files, "SystemRoot" under both families' keys (no
+    // "ProgramFilesDir" under the NT key, as on Windows) and the user's five
+    // shell folders, registered and created.
+    void SetUpFreshMachine();
     void PutValue(TRootKey root, const std::string& key, const std::string& name, uint32_t type,
                   const std::string& data);
     std::optional<TValue> Value(TRootKey root, const std::string& key,

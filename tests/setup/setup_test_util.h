@@ -84,22 +84,7 @@ constexpr const char* kPrograms = "C:\\Users\\User\\Start Menu\\Programs";
 // (so "<p>" is the default c:\Program files), and the user's shell folders.
 inline void SetUpMachine(TTestSystem& sys) {
     sys.OwnPathValue = kOwnPath;
-    sys.PutValue(TRootKey::LocalMachine, kNtKey, "SystemRoot", win::REG_SZ, "C:\\Windows");
-    sys.PutValue(TRootKey::LocalMachine, k95Key, "SystemRoot", win::REG_SZ, "C:\\WINDOWS");
-    sys.PutValue(TRootKey::LocalMachine, k95Key, "ProgramFilesDir", win::REG_SZ,
-                 "C:\\Program Files");
-    sys.PutFolder("C:\\Windows\\System");
-    sys.PutFolder("C:\\Program Files");
-    const std::pair<const char*, const char*> folders[] = {
-        {"Desktop", kDesktop},
-        {"Startup", "C:\\Users\\User\\Start Menu\\Programs\\Startup"},
-        {"Programs", kPrograms},
-        {"Start Menu", "C:\\Users\\User\\Start Menu"},
-        {"SendTo", "C:\\Users\\User\\SendTo"}};
-    for (const auto& [name, path] : folders) {
-        sys.PutValue(TRootKey::CurrentUser, kShellFolders, name, win::REG_SZ, path);
-        sys.PutFolder(path);
-    }
+    sys.SetUpFreshMachine();
 }
 
 // Puts `package` at the installer's own path and runs the installer.
