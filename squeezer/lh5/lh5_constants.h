@@ -68,20 +68,20 @@ inline constexpr unsigned kRootBase = kWindowSize;               // 8192
 inline constexpr unsigned kLeafBase = kWindowSize;               // 8192
 inline constexpr unsigned kNodeEntries = kWindowSize + 256 + 1;  // 8449: nodes and roots
 inline constexpr unsigned kLeafEntries = 2 * kWindowSize + 1;    // 16385: nodes and leaves
-inline constexpr unsigned kBucketBase = 2 * kWindowSize;         // 16384: first bucket head
-inline constexpr unsigned kBucketStride = 16;                    // hash = q + 16 * c + 16384
-inline constexpr unsigned kChainEntries = kBucketBase + (kRootBase + 255) + kBucketStride * 255 + 2; // 28913
-inline constexpr unsigned kBucketEntries = kChainEntries - kBucketBase; // 12529 bucket heads
+// Children are found through 16384 hash chains, one bucket head each; the
+// bucket of parent q and byte c is the top 14 bits of (q * 256 + c) times a
+// 32-bit odd constant (Fibonacci hashing), which spreads the dense node
+// numbers and the few byte values of text evenly over the buckets.
+inline constexpr unsigned kHashBits = 14;
+inline constexpr unsigned kBucketEntries = 1u << kHashBits;    // 16384 bucket heads
+inline constexpr uint32_t kHashMultiplier = 0x9E3779B1u;        // 2^32 / golden ratio, odd
 inline constexpr uint16_t kPassUpFlag = 0x8000; // NodePos: not yet passed to the parent
 // Links holds two words per node and leaf (ParentOf, ChainNext), then the
-// bucket heads: the head of bucket h (16384 and up) is word h + kBucketShift.
+// bucket heads: the head of bucket h is word kBucketWord + h.
 inline constexpr unsigned kBucketWord = 2 * kLeafEntries;              // 32770: the first head
-inline constexpr unsigned kBucketShift = kBucketWord - kBucketBase;    // 16386
-inline constexpr unsigned kLinkWords = kBucketWord + kBucketEntries;   // 45299
+inline constexpr unsigned kLinkWords = kBucketWord + kBucketEntries;   // 49154
 
-static_assert(kChainEntries == 28913, "bucket heads 16384..28911 plus one spare");
-static_assert(kBucketBase + (kRootBase + 255) + kBucketStride * 255 < kChainEntries,
-              "the largest parent (root 255) with byte 255 hashes inside ChainNext");
+static_assert(((kRootBase + 255) << 8 | 255) < (1u << 24), "a (parent, byte) key has 24 bits");
 static_assert(kMaxMatch - 1 <= 255, "NodeDepth is 8 bits: a split happens below the full length");
 static_assert(kLinkWords <= 0x10000, "ChainPrev names any word of Links in 16 bits");
 

@@ -21,8 +21,13 @@
 // Roots and leaves share numbers; a number is a root when used as a parent
 // and a leaf when used as a child.
 //
-// How children are found. The child of node q for byte c hangs in a hash
-// chain whose bucket is h = q + 16c + 16384 (buckets 16384..28911). A chain
+// How children are found. The child of node q for byte c hangs in one of
+// 16384 hash chains, bucket h = top 14 bits of (256q + c) * 0x9E3779B1. A
+// multiplicative hash, because node numbers are dense and text uses few byte
+// values: an additive one (q + 16c) piles them into a third of the buckets
+// and makes walks nearly three times longer. Which bucket a child lies in decides
+// only how fast it is found, never which child is found, so the coded
+// output does not depend on it. A chain
 // mixes the children of different parents; ParentOf tells them apart, and
 // FindChild puts q into ParentOf[0] as a sentinel so that the walk stops at
 // the chain's end (0) without a test. New children go to the head of their
@@ -49,7 +54,7 @@
 // nodes and roots); Links, one array of 16-bit words: ParentOf and ChainNext
 // of every node and leaf side by side (words 2x and 2x + 1, x = 0..16384),
 // because a chain walk reads both of each entry, then the bucket heads (word
-// h + 16386 for bucket h); ChainPrev (16385 entries), which holds word
+// 32770 + h for bucket h); ChainPrev (16385 entries), which holds word
 // numbers of Links. The match finder reads Window and never writes it.
 #pragma once
 
@@ -93,7 +98,7 @@ struct TLh5MatchFinder {
     // Words of Links: the ChainNext of x, and the head of q's chain for c.
     static unsigned NextWord(unsigned x) { return 2 * x + 1; }
     static unsigned HeadWord(unsigned q, unsigned c) {
-        return q + lh5::kBucketStride * c + lh5::kBucketBase + lh5::kBucketShift;
+        return lh5::kBucketWord + (((q << 8 | c) * lh5::kHashMultiplier) >> (32 - lh5::kHashBits));
     }
 
     // Empties the trie: roots with depth 1 and no position, no leaf in the
