@@ -130,10 +130,10 @@ private:
         if constexpr (scrambled)
             x ^= g.phase ? (key64_ >> (8 * g.phase)) | (key64_ << (64 - 8 * g.phase)) : key64_;
         g.buf |= __builtin_bswap64(x) >> g.avail;
-        const unsigned n = (63 - g.avail) >> 3;
+        const unsigned n = (63 - g.avail) >> 3; // whole bytes that fit
         g.cur += n;
         if constexpr (scrambled) g.phase = (g.phase + n) & 3;
-        g.avail += 8 * n;
+        g.avail |= 56; // avail + 8n, as avail < 64
     }
     // (The byte-at-a-time path keeps the key phase whether or not the input
     // is scrambled: it is not hot, and the end of the run needs the phase.)
@@ -184,6 +184,26 @@ private:
     }
     template <bool scrambled>
     void Loop(Regs& g, int64_t expandedSize);
+    // One fast step, then more while the block, the limit and the input
+    // buffer allow. Out of line and free of calls, so that the loop's state
+    // stays in registers: in Loop it would live across the calls of the
+    // block-head and hand-over paths and be kept in memory.
+    struct FastRun {
+        Regs g;
+        uint16_t symbolsLeft;
+    };
+    template <bool scrambled>
+    [[gnu::noinline]] FastRun FastSteps(Regs g, uint64_t limit, uint16_t symbolsLeft,
+                                        const uint16_t* charLookup, const uint16_t* offsetLookup) {
+        RefillFast<scrambled>(g);
+        Step<false>(g, charLookup, offsetLookup);
+        while (symbolsLeft != 0 && g.produced < limit && g.end - g.cur >= 16) {
+            --symbolsLeft;
+            RefillFast<scrambled>(g);
+            Step<false>(g, charLookup, offsetLookup);
+        }
+        return {g, symbolsLeft};
+    }
 
     [[gnu::noinline]] Regs FetchSlow(Regs g);
     [[gnu::noinline]] Regs SendPending(Regs g);
@@ -369,7 +389,9 @@ inline void Lh5Decoder::Step(Regs& g, const uint16_t* charLookup, const uint16_t
                 std::memcpy(d + k, &x, 8);
             }
         } else if (offset == 0) {
-            std::memset(d, *sp, matchLen); // a run of the previous byte
+            // A run of the previous byte, eight at a time (the same overrun).
+            const uint64_t x = *sp * 0x0101010101010101ull;
+            for (unsigned k = 0; k < matchLen; k += 8) std::memcpy(d + k, &x, 8);
         } else {
             for (unsigned k = 0; k < matchLen; ++k) d[k] = sp[k];
         }
@@ -406,13 +428,9 @@ void Lh5Decoder::Loop(Regs& g, int64_t expandedSize) {
             const uint64_t limit = static_cast<uint64_t>(expandedSize) < sendLimit
                                        ? static_cast<uint64_t>(expandedSize)
                                        : sendLimit;
-            RefillFast<scrambled>(g);
-            Step<false>(g, charLookup, offsetLookup);
-            while (symbolsLeft != 0 && g.produced < limit && g.end - g.cur >= 16) {
-                --symbolsLeft;
-                RefillFast<scrambled>(g);
-                Step<false>(g, charLookup, offsetLookup);
-            }
+            const FastRun run = FastSteps<scrambled>(g, limit, symbolsLeft, charLookup, offsetLookup);
+            g = run.g;
+            symbolsLeft = run.symbolsLeft;
         } else {
             TopUp(g); // a fast step may have left fewer than 16 bits
             StepCarefully(g, charLookup, offsetLookup);
