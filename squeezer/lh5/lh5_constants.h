@@ -82,6 +82,16 @@ inline constexpr unsigned kBucketWord = 2 * kLeafEntries;              // 32770:
 inline constexpr unsigned kLinkWords = kBucketWord + kBucketEntries;   // 49154
 
 static_assert(((kRootBase + 255) << 8 | 255) < (1u << 24), "a (parent, byte) key has 24 bits");
+// The match finder's tables share one block of 16-bit words, so that the
+// encoder's loop reaches all of them from a single base register; the byte
+// tables take whole words at the end.
+inline constexpr unsigned kMatchLinksWord = 0;
+inline constexpr unsigned kMatchChainPrevWord = kMatchLinksWord + kLinkWords;
+inline constexpr unsigned kMatchNodePosWord = kMatchChainPrevWord + kLeafEntries;
+inline constexpr unsigned kMatchNodeDepthWord = kMatchNodePosWord + kNodeEntries;
+inline constexpr unsigned kMatchChildCountsWord = kMatchNodeDepthWord + (kNodeEntries + 1) / 2;
+inline constexpr unsigned kMatchBlockWords = kMatchChildCountsWord + (kNodeEntries + 1) / 2;
+
 static_assert(kMaxMatch - 1 <= 255, "NodeDepth is 8 bits: a split happens below the full length");
 static_assert(kLinkWords <= 0x10000, "ChainPrev names any word of Links in 16 bits");
 

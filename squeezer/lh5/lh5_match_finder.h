@@ -69,19 +69,14 @@
 // and writes it back once (Save).
 struct TLh5MatchFinder {
     uint8_t* Window;
-    uint8_t* NodeDepth;
-    uint8_t* ChildCounts;
-    uint16_t* NodePos;
-    uint16_t* Links;     // see the top of the file
-    uint16_t* ChainPrev; // word of Links that links to an entry
+    uint16_t* Block; // the tables below, at fixed places (one base register)
     unsigned CurPos;   // window index being inserted (set by the encoder)
     unsigned BestPos;  // result: window index of the longest earlier match
     unsigned BestLen;  // result: its length (below 3 means no usable match)
     unsigned FreeNode; // head of the free list of internal nodes
 
     explicit TLh5MatchFinder(const TLh5State& s)
-        : Window(s.Window), NodeDepth(s.NodeDepth), ChildCounts(s.ChildCounts),
-          NodePos(s.NodePos), Links(s.Links), ChainPrev(s.ChainPrev),
+        : Window(s.Window), Block(s.MatchBlock),
           CurPos(s.CurPos), BestPos(s.BestPos), BestLen(s.BestLen),
           FreeNode(s.FreeNode) {}
 
@@ -92,9 +87,15 @@ struct TLh5MatchFinder {
         s.FreeNode = static_cast<uint16_t>(FreeNode);
     }
 
-    uint16_t& ParentOf(unsigned x) { return Links[2 * x]; }
+    uint8_t* NodeDepth() const { return reinterpret_cast<uint8_t*>(Block + lh5::kMatchNodeDepthWord); }
+    uint8_t* ChildCounts() const { return reinterpret_cast<uint8_t*>(Block + lh5::kMatchChildCountsWord); }
+    uint16_t* NodePos() const { return Block + lh5::kMatchNodePosWord; }
+    uint16_t* Links() const { return Block + lh5::kMatchLinksWord; }     // see the top of the file
+    uint16_t* ChainPrev() const { return Block + lh5::kMatchChainPrevWord; } // word of Links that links to an entry
+
+    uint16_t& ParentOf(unsigned x) { return Links()[2 * x]; }
     // The next entry after node or leaf x in its chain.
-    uint16_t& NextOf(unsigned x) { return Links[NextWord(x)]; }
+    uint16_t& NextOf(unsigned x) { return Links()[NextWord(x)]; }
     // Words of Links: the ChainNext of x, and the head of q's chain for c.
     static unsigned NextWord(unsigned x) { return 2 * x + 1; }
     static unsigned HeadWord(unsigned q, unsigned c) {
@@ -107,7 +108,7 @@ struct TLh5MatchFinder {
 
     // The child of node q for byte c, or 0.
     [[gnu::always_inline]] unsigned FindChild(unsigned q, unsigned c) {
-        unsigned r = Links[HeadWord(q, c)];
+        unsigned r = Links()[HeadWord(q, c)];
         ParentOf(0) = static_cast<uint16_t>(q);
         while (ParentOf(r) != q) r = NextOf(r);
         return r;
@@ -116,30 +117,30 @@ struct TLh5MatchFinder {
     // Hangs node or leaf r below q for byte c, at the head of its chain.
     [[gnu::always_inline]] void AttachChild(unsigned q, unsigned c, unsigned r) {
         const unsigned h = HeadWord(q, c);
-        const unsigned t = Links[h];
-        Links[h] = static_cast<uint16_t>(r);
+        const unsigned t = Links()[h];
+        Links()[h] = static_cast<uint16_t>(r);
         NextOf(r) = static_cast<uint16_t>(t);
-        ChainPrev[t] = static_cast<uint16_t>(NextWord(r)); // (an empty chain writes ChainPrev[0])
-        ChainPrev[r] = static_cast<uint16_t>(h);
+        ChainPrev()[t] = static_cast<uint16_t>(NextWord(r)); // (an empty chain writes ChainPrev()[0])
+        ChainPrev()[r] = static_cast<uint16_t>(h);
         ParentOf(r) = static_cast<uint16_t>(q);
-        ++ChildCounts[q]; // 8 bits, as the node's count of children
+        ++ChildCounts()[q]; // 8 bits, as the node's count of children
     }
 
     // Puts y into x's place in x's chain (y is in no chain).
     [[gnu::always_inline]] void TakePlace(unsigned x, unsigned y) {
-        const unsigned p = ChainPrev[x];
-        ChainPrev[y] = static_cast<uint16_t>(p);
-        Links[p] = static_cast<uint16_t>(y);
+        const unsigned p = ChainPrev()[x];
+        ChainPrev()[y] = static_cast<uint16_t>(p);
+        Links()[p] = static_cast<uint16_t>(y);
         const unsigned t = NextOf(x);
         NextOf(y) = static_cast<uint16_t>(t);
-        ChainPrev[t] = static_cast<uint16_t>(NextWord(y));
+        ChainPrev()[t] = static_cast<uint16_t>(NextWord(y));
     }
     // Takes x out of its chain.
     [[gnu::always_inline]] void Unlink(unsigned x) {
-        const unsigned p = ChainPrev[x];
+        const unsigned p = ChainPrev()[x];
         const unsigned t = NextOf(x);
-        Links[p] = static_cast<uint16_t>(t);
-        ChainPrev[t] = static_cast<uint16_t>(p);
+        Links()[p] = static_cast<uint16_t>(t);
+        ChainPrev()[t] = static_cast<uint16_t>(p);
     }
 
     // The current string leaves the edge into `old` after BestLen bytes: a
@@ -179,11 +180,11 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonLength reads wor
 inline void TLh5MatchFinder::SplitEdge(unsigned old) {
     const unsigned node = FreeNode;
     FreeNode = NextOf(node);
-    ChildCounts[node] = 0;
+    ChildCounts()[node] = 0;
     TakePlace(old, node);
     ParentOf(node) = ParentOf(old);
-    NodeDepth[node] = static_cast<uint8_t>(BestLen);
-    NodePos[node] = static_cast<uint16_t>(CurPos);
+    NodeDepth()[node] = static_cast<uint8_t>(BestLen);
+    NodePos()[node] = static_cast<uint16_t>(CurPos);
     AttachChild(node, Window[BestPos + BestLen], old);
     AttachChild(node, Window[CurPos + BestLen], CurPos);
 }
@@ -199,18 +200,18 @@ inline void TLh5MatchFinder::InsertPosition() {
         r = (BestPos + 1) | kLeafBase;
         while (ParentOf(r) == 0) r = NextOf(r);
         q = ParentOf(r);
-        while (NodeDepth[q] >= BestLen) {
+        while (NodeDepth()[q] >= BestLen) {
             r = q;
             q = ParentOf(q);
         }
         // The new position is now the newest below q: pass it up the flagged
         // nodes and flag the first one that was up to date.
         unsigned t = q;
-        while (NodePos[t] & kPassUpFlag) {
-            NodePos[t] = static_cast<uint16_t>(CurPos);
+        while (NodePos()[t] & kPassUpFlag) {
+            NodePos()[t] = static_cast<uint16_t>(CurPos);
             t = ParentOf(t);
         }
-        if (t < kRootBase) NodePos[t] = static_cast<uint16_t>(CurPos | kPassUpFlag);
+        if (t < kRootBase) NodePos()[t] = static_cast<uint16_t>(CurPos | kPassUpFlag);
     } else {
         q = Window[CurPos] + kRootBase;
         const unsigned c = Window[CurPos + 1];
@@ -228,8 +229,8 @@ inline void TLh5MatchFinder::InsertPosition() {
             limit = kMaxMatch;
             BestPos = r;
         } else {
-            limit = NodeDepth[r];
-            BestPos = NodePos[r] & ~unsigned{kPassUpFlag};
+            limit = NodeDepth()[r];
+            BestPos = NodePos()[r] & ~unsigned{kPassUpFlag};
         }
         if (BestPos >= CurPos) BestPos -= kWindowSize;
         const unsigned same = CommonLength(Window + CurPos, Window + BestPos, BestLen, limit);
@@ -240,7 +241,7 @@ inline void TLh5MatchFinder::InsertPosition() {
         }
         BestLen = limit;
         if (BestLen >= kMaxMatch) break;
-        NodePos[r] = static_cast<uint16_t>(CurPos);
+        NodePos()[r] = static_cast<uint16_t>(CurPos);
         q = r;
         const unsigned c = Window[CurPos + BestLen];
         r = FindChild(q, c);
@@ -264,31 +265,31 @@ inline void TLh5MatchFinder::RemoveOldestPosition() {
     Unlink(CurPos);
     unsigned r = ParentOf(CurPos);
     ParentOf(CurPos) = 0;
-    --ChildCounts[r];
-    if (r >= kRootBase || ChildCounts[r] > 1) return;
+    --ChildCounts()[r];
+    if (r >= kRootBase || ChildCounts()[r] > 1) return;
 
     // r is left with one child and goes. Its newest position passes up the
     // flagged chain first, so that no ancestor loses track of it.
-    unsigned t = NodePos[r] & ~unsigned{kPassUpFlag};
+    unsigned t = NodePos()[r] & ~unsigned{kPassUpFlag};
     if (t >= CurPos) t -= kWindowSize;
     unsigned s = t;
     unsigned q = ParentOf(r);
     unsigned u;
-    while ((u = NodePos[q]) & kPassUpFlag) {
+    while ((u = NodePos()[q]) & kPassUpFlag) {
         u &= ~unsigned{kPassUpFlag};
         if (u >= CurPos) u -= kWindowSize;
         if (u > s) s = u;
-        NodePos[q] = static_cast<uint16_t>(s | kWindowSize);
+        NodePos()[q] = static_cast<uint16_t>(s | kWindowSize);
         q = ParentOf(q);
     }
     if (q < kRootBase) {
         if (u >= CurPos) u -= kWindowSize;
         if (u > s) s = u;
-        NodePos[q] = static_cast<uint16_t>(s | kWindowSize | kPassUpFlag);
+        NodePos()[q] = static_cast<uint16_t>(s | kWindowSize | kPassUpFlag);
     }
     // The remaining child takes r's place in r's chain; r returns to the
     // free list.
-    s = FindChild(r, Window[t + NodeDepth[r]]);
+    s = FindChild(r, Window[t + NodeDepth()[r]]);
     Unlink(s);
     TakePlace(r, s);
     ParentOf(s) = ParentOf(r);

@@ -27,7 +27,8 @@ struct TLh5State {
     uint16_t* CharFreq = nullptr;  // character symbol frequencies, then tree nodes
     uint16_t* CharCodes = nullptr; // character code words, left-aligned
     uint16_t* AuxCodes = nullptr;  // auxiliary code words, left-aligned
-    // --- Match finder (encoder only) ---
+    // --- Match finder (encoder only): one block, the five tables inside it ---
+    uint16_t* MatchBlock = nullptr; // owns the tables below (layout in lh5_constants.h)
     uint8_t* NodeDepth = nullptr;   // string length of an internal node; 1 for a root
     uint8_t* ChildCounts = nullptr; // children of a node
     uint16_t* NodePos = nullptr;    // a recent position of a node's string (+ pass-up flag)

@@ -18,11 +18,9 @@ void FreeLh5Tables(TSqueezerWorkspace& w) {
     ReleaseTable(s.CharFreq);
     ReleaseTable(s.CharCodes);
     ReleaseTable(s.AuxCodes);
-    ReleaseTable(s.NodeDepth);
-    ReleaseTable(s.ChildCounts);
-    ReleaseTable(s.NodePos);
-    ReleaseTable(s.Links);
-    ReleaseTable(s.ChainPrev);
+    ReleaseTable(s.MatchBlock);
+    s.NodeDepth = s.ChildCounts = nullptr;
+    s.NodePos = s.Links = s.ChainPrev = nullptr;
 }
 
 void AllocLh5Tables(TSqueezerWorkspace& w, bool forEncoder) {
@@ -38,11 +36,13 @@ void AllocLh5Tables(TSqueezerWorkspace& w, bool forEncoder) {
             AllocateTable(s.CharFreq, kCharFreqEntries);
             AllocateTable(s.CharCodes, kCharCodeEntries);
             AllocateTable(s.AuxCodes, kAuxCodeEntries);
-            AllocateTable(s.NodeDepth, kNodeEntries);
-            AllocateTable(s.ChildCounts, kNodeEntries);
-            AllocateTable(s.NodePos, kNodeEntries);
-            AllocateTable(s.Links, kLinkWords);
-            AllocateTable(s.ChainPrev, kLeafEntries);
+            AllocateTable(s.MatchBlock, kMatchBlockWords);
+            s.Links = s.MatchBlock + kMatchLinksWord;
+            s.ChainPrev = s.MatchBlock + kMatchChainPrevWord;
+            s.NodePos = s.MatchBlock + kMatchNodePosWord;
+            // (bytes of a 16-bit block: byte access may alias any object)
+            s.NodeDepth = reinterpret_cast<uint8_t*>(s.MatchBlock + kMatchNodeDepthWord);
+            s.ChildCounts = reinterpret_cast<uint8_t*>(s.MatchBlock + kMatchChildCountsWord);
         } else {
             AllocateTable(s.CharLookup, kCharLookupEntries);
         }
