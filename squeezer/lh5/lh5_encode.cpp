@@ -36,6 +36,8 @@ namespace {
 // Number of significant bits of an offset: its slot.
 inline unsigned OffsetSlot(unsigned p) { return p ? 32 - __builtin_clz(p) : 0; }
 
+struct TLh5Loop;
+
 class Lh5Encoder {
 public:
     explicit Lh5Encoder(TSqueezerWorkspace& w) : w_(w), s_(w.Lh5) {}
@@ -117,6 +119,11 @@ private:
     unsigned ReadInput(uint8_t* dst, unsigned n);
     // Reads up to 8192 bytes behind the moved window; returns how many.
     [[gnu::noinline]] unsigned SlideWindow();
+
+    // --- The coding loop ---
+    template <bool quiet>
+    void CodeItem(TLh5Loop& st);
+    TLh5Loop RunQuiet(TLh5Loop st);
 
     TSqueezerWorkspace& w_;
     TLh5State& s_;
@@ -300,17 +307,88 @@ unsigned Lh5Encoder::SlideWindow() {
     return ReadInput(win + kMovedBytes, kWindowEntries - 1 - kMovedBytes);
 }
 
+// The coding loop's state, handed by value between Run and RunQuiet.
+struct TLh5Loop {
+    TLh5MatchFinder mf;
+    int lookahead;     // input bytes at and after mf.CurPos
+    unsigned itemPos;  // next free byte of the block buffer
+    unsigned flagBit;  // bit of the current flag byte for the next item
+    unsigned flagPos;  // block buffer index of the current flag byte
+};
+
+// One item: the lazy choice between a literal and the previous position's
+// match, then the positions the item covers. `quiet` promises that no
+// window slide and no block flush can fall due during the item, so their
+// tests and calls are left out.
+template <bool quiet>
+[[gnu::always_inline]] inline void Lh5Encoder::CodeItem(TLh5Loop& st) {
+    TLh5MatchFinder& mf = st.mf;
+    uint8_t* const win = mf.Window;
+    auto advance = [&]() __attribute__((always_inline)) {
+        --st.lookahead;
+        if (++mf.CurPos == kSlideAt && !quiet) {
+            st.lookahead += static_cast<int>(SlideWindow());
+            mf.CurPos = kWindowSize;
+        }
+        mf.RemoveOldestPosition();
+        mf.InsertPosition();
+    };
+    auto queueItem = [&](unsigned c, unsigned p) __attribute__((always_inline)) {
+        uint8_t* const itemBuf = s_.ItemBuf;
+        st.flagBit >>= 1;
+        if (st.flagBit == 0) {
+            st.flagBit = 0x80;
+            if (!quiet && st.itemPos >= kItemBufFlushAt) {
+                FlushBlock();
+                st.itemPos = 0;
+            }
+            st.flagPos = st.itemPos;
+            itemBuf[st.itemPos++] = 0;
+        }
+        itemBuf[st.itemPos++] = static_cast<uint8_t>(c);
+        ++s_.CharFreq[c];
+        if (c >= kFirstMatchSymbol) {
+            itemBuf[st.flagPos] = static_cast<uint8_t>(itemBuf[st.flagPos] | st.flagBit);
+            itemBuf[st.itemPos++] = static_cast<uint8_t>(p >> 8);
+            itemBuf[st.itemPos++] = static_cast<uint8_t>(p);
+            ++s_.OffsetFreq[OffsetSlot(p)];
+        }
+    };
+
+    const unsigned prevLen = mf.BestLen;
+    const unsigned prevPos = mf.BestPos;
+    advance();
+    if (static_cast<int>(mf.BestLen) > st.lookahead) mf.BestLen = static_cast<unsigned>(st.lookahead);
+    // Lazy choice: a match is taken only when the next position does not
+    // offer a longer one.
+    if (mf.BestLen > prevLen || prevLen < kMinMatch) {
+        queueItem(win[mf.CurPos - 1], 0);
+    } else {
+        queueItem(prevLen + kMatchSymbolBias, (mf.CurPos - prevPos - 2) & kWindowMask);
+        for (unsigned k = prevLen - 1; k > 0; --k) advance();
+        if (static_cast<int>(mf.BestLen) > st.lookahead) mf.BestLen = static_cast<unsigned>(st.lookahead);
+    }
+}
+
+// Codes items while an item can neither slide the window (it covers at most
+// 256 positions) nor flush the block (a flush happens only when a group
+// starts at kItemBufFlushAt or later). Out of line and free of calls, so the
+// loop's state stays in registers: in Run it would live across the calls of
+// the slide and the flush and be kept in memory.
+[[gnu::noinline]] TLh5Loop Lh5Encoder::RunQuiet(TLh5Loop st) {
+    while (st.lookahead > 0 && st.mf.CurPos + kMaxMatch < kSlideAt && st.itemPos < kItemBufFlushAt)
+        CodeItem<true>(st);
+    return st;
+}
+
 void Lh5Encoder::Run() {
-    TLh5MatchFinder mf(s_);
+    TLh5Loop st{TLh5MatchFinder(s_), 0, 0, 0, 0};
+    TLh5MatchFinder& mf = st.mf;
     mf.InitDictionary();
     std::memset(s_.CharFreq, 0, sizeof(uint16_t) * kCharSymbols);
     std::fill_n(s_.OffsetFreq, kOffsetSlots, uint16_t{0});
     uint8_t* const win = s_.Window;
-    uint8_t* const itemBuf = s_.ItemBuf;
-    uint16_t* const charFreq = s_.CharFreq;
-    uint16_t* const offsetFreq = s_.OffsetFreq;
-    itemBuf[0] = 0;
-    unsigned itemPos = 0, flagBit = 0, flagPos = 0;
+    s_.ItemBuf[0] = 0;
     mf.CurPos = kFirstPosition;
 
     // The first 8192 bytes; once the input ends the rest are spaces (the
@@ -320,64 +398,23 @@ void Lh5Encoder::Run() {
         for (unsigned i = got + 1; i < kWindowSize; ++i) GetSourceByte(w_);
         std::memset(win + kFirstPosition + got, ' ', kWindowSize - got);
     }
-    int lookahead = static_cast<int>(got);
-    if (lookahead == 0) { // an empty input gives no coded byte at all
+    st.lookahead = static_cast<int>(got);
+    if (st.lookahead == 0) { // an empty input gives no coded byte at all
         mf.Save(s_);
         return;
     }
 
-    auto advance = [&]() __attribute__((always_inline)) {
-        --lookahead;
-        if (++mf.CurPos == kSlideAt) {
-            lookahead += static_cast<int>(SlideWindow());
-            mf.CurPos = kWindowSize;
-        }
-        mf.RemoveOldestPosition();
-        mf.InsertPosition();
-    };
-    auto queueItem = [&](unsigned c, unsigned p) __attribute__((always_inline)) {
-        flagBit >>= 1;
-        if (flagBit == 0) {
-            flagBit = 0x80;
-            if (itemPos >= kItemBufFlushAt) {
-                FlushBlock();
-                itemPos = 0;
-            }
-            flagPos = itemPos;
-            itemBuf[itemPos++] = 0;
-        }
-        itemBuf[itemPos++] = static_cast<uint8_t>(c);
-        ++charFreq[c];
-        if (c >= kFirstMatchSymbol) {
-            itemBuf[flagPos] = static_cast<uint8_t>(itemBuf[flagPos] | flagBit);
-            itemBuf[itemPos++] = static_cast<uint8_t>(p >> 8);
-            itemBuf[itemPos++] = static_cast<uint8_t>(p);
-            ++offsetFreq[OffsetSlot(p)];
-        }
-    };
-
     mf.BestPos = 0;
     mf.BestLen = 0;
     mf.InsertPosition();
-    while (lookahead > 0) {
-        const unsigned prevLen = mf.BestLen;
-        const unsigned prevPos = mf.BestPos;
-        advance();
-        if (static_cast<int>(mf.BestLen) > lookahead) mf.BestLen = static_cast<unsigned>(lookahead);
-        // Lazy choice: a match is taken only when the next position does not
-        // offer a longer one.
-        if (mf.BestLen > prevLen || prevLen < kMinMatch) {
-            queueItem(win[mf.CurPos - 1], 0);
-        } else {
-            queueItem(prevLen + kMatchSymbolBias, (mf.CurPos - prevPos - 2) & kWindowMask);
-            for (unsigned k = prevLen - 1; k > 0; --k) advance();
-            if (static_cast<int>(mf.BestLen) > lookahead) mf.BestLen = static_cast<unsigned>(lookahead);
-        }
+    while (st.lookahead > 0) {
+        st = RunQuiet(st);
+        if (st.lookahead > 0) CodeItem<false>(st);
     }
-    s_.ItemPos = static_cast<uint16_t>(itemPos);
-    s_.FlagBit = static_cast<uint16_t>(flagBit);
-    s_.FlagPos = static_cast<uint16_t>(flagPos);
-    s_.Lookahead = static_cast<int16_t>(lookahead);
+    s_.ItemPos = static_cast<uint16_t>(st.itemPos);
+    s_.FlagBit = static_cast<uint16_t>(st.flagBit);
+    s_.FlagPos = static_cast<uint16_t>(st.flagPos);
+    s_.Lookahead = static_cast<int16_t>(st.lookahead);
     mf.Save(s_);
 
     FlushBlock();

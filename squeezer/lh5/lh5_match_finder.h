@@ -177,7 +177,7 @@ private:
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonLength reads words little-endian");
 
-inline void TLh5MatchFinder::SplitEdge(unsigned old) {
+[[gnu::always_inline]] inline void TLh5MatchFinder::SplitEdge(unsigned old) {
     const unsigned node = FreeNode;
     FreeNode = NextOf(node);
     ChildCounts()[node] = 0;
