@@ -55,7 +55,9 @@
 // of every node and leaf side by side (words 2x and 2x + 1, x = 0..16384),
 // because a chain walk reads both of each entry, then the bucket heads (word
 // 32770 + h for bucket h); ChainPrev (16385 entries), which holds word
-// numbers of Links. The match finder reads Window and never writes it.
+// numbers of Links. All five share one block at fixed places (layout in
+// lh5_constants.h), so that one base register reaches them. The match
+// finder reads Window and never writes it.
 #pragma once
 
 #include <cstdint>
