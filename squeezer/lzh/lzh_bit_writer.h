@@ -49,27 +49,53 @@ struct TLzhBitWriter {
 // Writes the current code of symbol s and counts it. The code is collected
 // from the leaf up, each node's bit being its number's lowest bit, into the
 // top of 32 bits; a code of more than 16 bits (very uneven counts) goes out in
-// two pieces. The nodes met on the way are noted from the end of the path
-// table backwards, so that they stand root side first for the update.
+// two pieces. The update counts the same nodes from the leaf up, so one walk
+// serves both: each node below the first that ties with the next node's count
+// is counted as the walk passes. From that node on, the update exchanges; the
+// rest of the code is collected first (the counts do not touch the parent
+// links it follows), then the update goes on from there as usual. Before a
+// rebuild the code is that of the old tree, so that case collects it whole
+// first.
 inline void LzhEncodeSymbol(TSqueezerWorkspace& w, TLzhBitWriter& out, const TLzhModel& m,
                             unsigned s) {
-    TLzhPath path;
+    using namespace lzh;
+    uint16_t* const freq = m.Freq;
+    const int16_t* const parent = m.Parent;
+    const bool rebuild = freq[kRoot] == kRebuildLimit;
     uint32_t code = 0;
     unsigned len = 0;
-    unsigned k = static_cast<unsigned>(m.Parent[lzh::kLeafMark + s]);
-    do {
+    unsigned k = static_cast<unsigned>(parent[kLeafMark + s]);
+    unsigned from = kRoot; // where the update goes on; the root when it is done
+    if (!rebuild) [[likely]] {
+        do {
+            code = (code >> 1) | (k << 31);
+            ++len;
+            const unsigned f = freq[k];
+            if (f == freq[k + 1]) [[unlikely]] {
+                from = k;
+                k = static_cast<unsigned>(parent[k]);
+                break;
+            }
+            freq[k] = static_cast<uint16_t>(f + 1);
+            k = static_cast<unsigned>(parent[k]);
+        } while (k != kRoot);
+    }
+    for (; k != kRoot; k = static_cast<unsigned>(parent[k])) {
         code = (code >> 1) | (k << 31);
         ++len;
-        path.Nodes[(TLzhPath::kEntries - len) & TLzhPath::kPathMask] = static_cast<uint16_t>(k);
-        k = static_cast<unsigned>(m.Parent[k]);
-    } while (k != lzh::kRoot);
+    }
     if (len > 16) {
         out.Write(w, 16, code >> 16);
         out.Write(w, len - 16, code & 0xFFFF);
     } else {
         out.Write(w, len, code >> 16);
     }
-    LzhUpdateModel(m, s, path.Nodes + (TLzhPath::kEntries - len), len);
+    if (rebuild) [[unlikely]]
+        LzhUpdateModel(m, s);
+    else if (from == kRoot)
+        ++freq[kRoot]; // never exchanged: the stop value above it is higher
+    else
+        lzh_detail::CountUpFrom(m, from);
 }
 
 // The fixed code of the offset's upper six bits, then its lower six bits.

@@ -203,6 +203,85 @@ struct TWalk {
     return next - kLeafMark;
 }
 
+// Decodes a symbol and counts it in the model: the same as DecodeSymbol and
+// then LzhUpdateModel, in one of two ways.
+//
+// Counting on the way down. A node on the path is counted without an
+// exchange exactly when its count is below the next node's, and the only
+// counts changed before the update reaches a node are those of nodes below
+// it, none of which is the node itself or the next one. The walk down can
+// therefore make that test for every node and count it as it passes: the
+// nodes counted before a node are its ancestors, whose counts exceed its own
+// before and after. A mask notes the nodes that tie; without one, the update
+// is done but for the root. With one, the deepest tying node is where the
+// update's first exchange falls: the counts from there up are taken back and
+// the update goes on from that node.
+//
+// Taking counts back costs what counting them saved, so when most symbols tie
+// (near-random data, where almost every leaf ties with its neighbour) the
+// walk only notes the path and the update follows it as before. `ties`
+// scores the recent symbols (+1 for an exchange, -1 for none, kept within
+// -8..8) and picks the way; the two give the same model, so the choice only
+// matters for speed.
+//
+// Both need more than 8 bits at hand (the walk then never asks for input,
+// and at most 55 steps fit the mask) and no rebuild due; otherwise the plain
+// walk and update run.
+[[gnu::always_inline]] inline unsigned DecodeAndCount(TSqueezerWorkspace& w, TBitInput& g,
+                                                      TDirectOutput& out, const TLzhModel& m,
+                                                      TLzhPath& path, int& ties) {
+    uint16_t* const freq = m.Freq;
+    const int16_t* const child = m.Child;
+    if (g.Avail > 8 && freq[kRoot] != kRebuildLimit) [[likely]] {
+        if (ties <= 0) {
+            unsigned next = static_cast<unsigned>(child[kRoot]);
+            unsigned depth = 0;
+            const unsigned steps = g.Avail - 8;
+            uint64_t buf = g.Buf;
+            uint64_t tied = 0; // bit d: the node at depth d ties with the next one
+            do {
+                const auto bit = static_cast<unsigned>(buf >> 63);
+                const unsigned n = next + bit;
+                path.Nodes[depth] = static_cast<uint16_t>(n);
+                const unsigned f = freq[n];
+                tied |= uint64_t{f == freq[n + 1]} << depth;
+                freq[n] = static_cast<uint16_t>(f + 1);
+                ++depth;
+                next = static_cast<unsigned>(child[n]);
+                buf <<= 1;
+            } while (next < kLeafMark && depth < steps);
+            if (next >= kLeafMark) [[likely]] {
+                g.Buf = buf;
+                g.Avail -= depth;
+                if (tied == 0) [[likely]] {
+                    ++freq[kRoot]; // never exchanged: the stop value above it is higher
+                    if (ties > -8) --ties;
+                } else {
+                    ++ties;
+                    const unsigned e = 63u - static_cast<unsigned>(std::countl_zero(tied));
+                    for (unsigned i = 0; i <= e; ++i) --freq[path.Nodes[i]];
+                    lzh_detail::CountUpFrom(m, path.Nodes[e]);
+                }
+                return next - kLeafMark;
+            }
+            // A code longer than the bits at hand: take the counts back and
+            // walk again the plain way.
+            for (unsigned i = 0; i < depth; ++i) --freq[path.Nodes[i]];
+        } else {
+            const unsigned c = DecodeSymbol(w, g, out, child, path);
+            if (LzhUpdateModel(m, c, path)) {
+                if (ties < 8) ++ties;
+            } else {
+                --ties;
+            }
+            return c;
+        }
+    }
+    const unsigned c = DecodeSymbol(w, g, out, child, path);
+    LzhUpdateModel(m, c, path);
+    return c;
+}
+
 // An offset and the length of its last read.
 struct TOffset {
     TBitInput In;
@@ -265,14 +344,14 @@ void LzhExpand(TSqueezerWorkspace& w, int32_t expandedSize) {
     TDirectOutput out;
     out.Start(w);
     TLzhPath path;
+    int ties = 0; // see DecodeAndCount
     unsigned r = kFirstPosition;
     unsigned lastRead = 1; // length of the last read: 1 (a code's last bit) or the offset's
     // The last match may run up to 59 bytes past the size.
     int32_t remaining = expandedSize;
     do {
         LoadAhead(g);
-        const unsigned c = DecodeSymbol(w, g, out, m.Child, path);
-        LzhUpdateModel(m, c, path);
+        const unsigned c = DecodeAndCount(w, g, out, m, path, ties);
         lastRead = 1;
         unsigned length = 1;
         unsigned from = 0;

@@ -58,10 +58,14 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
 
     left[r] = right[r] = kNil;
     unsigned p = RootOf(key);
-    int cmp = 1;          // r's key against p's: the side to step down
-    unsigned i = 1;       // leading bytes r is known to share with p
-    unsigned matchLength = 0;
-    uint16_t matchOffset = t.MatchOffset;
+    int cmp = 1;    // r's key against p's: the side to step down
+    unsigned i = 1; // leading bytes r is known to share with p
+    // The best match so far as one number, so that keeping it takes no
+    // branch: the length above, and below it the offset subtracted from
+    // 0xFFFF, so that the greater number is the longer match or, for equal
+    // lengths, the smaller offset. Lengths below 3 count as no match at the
+    // end.
+    uint32_t best = 0;
     for (;;) {
         // Step down; at an empty link r becomes a leaf there. (The side is
         // picked as a table, not as a branch: it is a coin toss.)
@@ -71,39 +75,33 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
             side[p] = static_cast<int16_t>(r);
             parent[r] = static_cast<int16_t>(p);
             prefix[r] = static_cast<uint8_t>(i);
-            t.MatchLength = static_cast<uint16_t>(matchLength);
-            t.MatchOffset = matchOffset;
-            return;
+            break;
         }
         p = next;
         const unsigned j = prefix[p]; // p's shared bytes with the node above
-        if (i > j) {
-            // r agrees with the node above further than p does: r and p
-            // agree in exactly j bytes and differ at byte j.
-            i = j;
-            cmp = int{key[i]} - int{ring[p + i]};
-        } else if (i == j) {
-            // Both agree with the node above equally far: compare on. (All
-            // 60 equal leaves cmp as it was; the search stops there.)
-            const uint8_t* const other = ring + p;
-            i = FirstDifference(key, other, i);
-            if (i < kMaxMatch) cmp = int{key[i]} - int{other[i]};
-        }
-        // (i < j: p agrees with the node above further than r does, so r and
-        // p differ at byte i just as r and that node did.)
-        if (i >= kMinMatch) {
-            const uint16_t offset = static_cast<uint16_t>(((r - p) & kRingMask) - 1);
-            if (i > matchLength) {
-                matchOffset = offset;
-                matchLength = i;
-                if (i == kMaxMatch) break;
-            } else if (i == matchLength && offset < matchOffset) {
-                matchOffset = offset;
-            }
-        }
+        // If r and p agree with the node above equally far, only a
+        // comparison tells how far they agree with each other. Otherwise
+        // they agree as far as the shorter of the two, and differ right
+        // there, where p's byte is the node above's if r's agreement is
+        // the shorter.
+        if (i == j) i = FirstDifference(key, ring + p, i);
+        else i = i < j ? i : j;
+        // At 60 the bytes read are past both keys but inside the ring's
+        // copy; the walk stops there.
+        cmp = int{key[i]} - int{ring[p + i]};
+        const uint32_t offset = ((r - p) & kRingMask) - 1;
+        const uint32_t here = (i << 16) | (0xFFFFu - offset);
+        best = here > best ? here : best;
+        if (i == kMaxMatch) break;
     }
-    t.MatchLength = static_cast<uint16_t>(matchLength);
-    t.MatchOffset = matchOffset;
+    const unsigned matchLength = best >> 16;
+    if (matchLength >= kMinMatch) {
+        t.MatchLength = static_cast<uint16_t>(matchLength);
+        t.MatchOffset = static_cast<uint16_t>(0xFFFFu - (best & 0xFFFFu));
+    } else {
+        t.MatchLength = 0;
+    }
+    if (matchLength < kMaxMatch) return;
 
     // p's key equals r's in all 60 bytes: r takes p's place, so the tree
     // keeps one position per key, the newest.

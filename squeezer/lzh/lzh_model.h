@@ -127,11 +127,10 @@ inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol) {
     lzh_detail::CountUpFrom(m, static_cast<unsigned>(m.Parent[kLeafMark + symbol]));
 }
 
-// A path from the root's child down to a symbol's leaf, as both coders meet
-// it: the decoder walking down, the encoder collecting the code from the leaf
-// up. A code is at most 313 bits (a tree of 314 leaves); the walks mask their
-// index with kPathMask, so no table state could make them write outside
-// Nodes.
+// A path from the root's child down to a symbol's leaf, as the decoder walks
+// it. A code is at most 313 bits (a tree of 314 leaves); a walk either masks
+// its index with kPathMask or stops after a bounded number of steps, so no
+// table state could make it write outside Nodes.
 struct TLzhPath {
     static constexpr unsigned kEntries = 512;
     static constexpr unsigned kPathMask = kEntries - 1;
@@ -147,25 +146,27 @@ static_assert(lzh::kSymbols <= TLzhPath::kEntries);
 // independently of each other, instead of through a chain of parent loads;
 // an exchange moves the subtree elsewhere, and from there the update follows
 // the parents. After a rebuild the path no longer holds, and the whole update
-// follows the parents.
-inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol, const uint16_t* nodes,
+// follows the parents. Returns whether any node was exchanged (or the model
+// rebuilt), which the decoder uses to choose how to count the next symbols.
+inline bool LzhUpdateModel(const TLzhModel& m, unsigned symbol, const uint16_t* nodes,
                            unsigned depth) {
     using namespace lzh;
     if (m.Freq[kRoot] == kRebuildLimit || depth > TLzhPath::kEntries) [[unlikely]] {
         LzhUpdateModel(m, symbol);
-        return;
+        return true;
     }
     for (unsigned i = depth; i-- > 0;) {
         const unsigned c = nodes[i];
         const unsigned n = lzh_detail::CountNode(m, c);
         if (n != c) [[unlikely]] {
             lzh_detail::CountUpFrom(m, static_cast<unsigned>(m.Parent[n]));
-            return;
+            return true;
         }
     }
     ++m.Freq[kRoot]; // never exchanged: the stop value above it is higher
+    return false;
 }
 
-inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol, const TLzhPath& path) {
-    LzhUpdateModel(m, symbol, path.Nodes, path.Depth);
+inline bool LzhUpdateModel(const TLzhModel& m, unsigned symbol, const TLzhPath& path) {
+    return LzhUpdateModel(m, symbol, path.Nodes, path.Depth);
 }
