@@ -226,12 +226,14 @@ struct TWalk {
 //
 // Both need more than 8 bits at hand (the walk then never asks for input,
 // and at most 55 steps fit the mask) and no rebuild due; otherwise the plain
-// walk and update run.
+// walk and update run. Built for size (the installer stub), only they do:
+// the counting walk costs about 1 KB there.
 [[gnu::always_inline]] inline unsigned DecodeAndCount(TSqueezerWorkspace& w, TBitInput& g,
                                                       TDirectOutput& out, const TLzhModel& m,
-                                                      TLzhPath& path, int& ties) {
+                                                      TLzhPath& path, [[maybe_unused]] int& ties) {
     uint16_t* const freq = m.Freq;
     const int16_t* const child = m.Child;
+#ifndef SQZ_COMPACT_CODE
     if (g.Avail > 8 && freq[kRoot] != kRebuildLimit) [[likely]] {
         if (ties <= 0) {
             unsigned next = static_cast<unsigned>(child[kRoot]);
@@ -277,6 +279,9 @@ struct TWalk {
             return c;
         }
     }
+#else
+    (void)freq;
+#endif
     const unsigned c = DecodeSymbol(w, g, out, child, path);
     LzhUpdateModel(m, c, path);
     return c;
