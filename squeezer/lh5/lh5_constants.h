@@ -69,12 +69,14 @@ inline constexpr unsigned kLeafBase = kWindowSize;               // 8192
 inline constexpr unsigned kNodeEntries = kWindowSize + 256 + 1;  // 8449: nodes and roots
 inline constexpr unsigned kLeafEntries = 2 * kWindowSize + 1;    // 16385: nodes and leaves
 // Children are found through 16384 hash chains, one bucket head each; the
-// bucket of parent q and byte c is the top 14 bits of (q * 256 + c) times a
-// 32-bit odd constant (Fibonacci hashing), which spreads the dense node
-// numbers and the few byte values of text evenly over the buckets.
+// bucket of parent q and byte c is (q + 6257c) mod 16384. The step 6257 is
+// close to 16384 / phi^2, so that neighbouring byte values (text uses few)
+// land far apart around the table instead of in one narrow band, and the
+// dense node numbers fill the buckets evenly. One add and one multiply by
+// a constant: the bucket is on the critical path of every child lookup.
 inline constexpr unsigned kHashBits = 14;
 inline constexpr unsigned kBucketEntries = 1u << kHashBits;    // 16384 bucket heads
-inline constexpr uint32_t kHashMultiplier = 0x9E3779B1u;        // 2^32 / golden ratio, odd
+inline constexpr unsigned kHashByteStep = 6257;
 inline constexpr uint16_t kPassUpFlag = 0x8000; // NodePos: not yet passed to the parent
 // Links holds two words per node and leaf (ParentOf, ChainNext), then the
 // bucket heads: the head of bucket h is word kBucketWord + h.

@@ -22,12 +22,12 @@
 // and a leaf when used as a child.
 //
 // How children are found. The child of node q for byte c hangs in one of
-// 16384 hash chains, bucket h = top 14 bits of (256q + c) * 0x9E3779B1. A
-// multiplicative hash, because node numbers are dense and text uses few byte
-// values: an additive one (q + 16c) piles them into a third of the buckets
-// and makes walks nearly three times longer. Which bucket a child lies in decides
-// only how fast it is found, never which child is found, so the coded
-// output does not depend on it. A chain
+// 16384 hash chains, bucket h = (q + 6257c) mod 16384. The large step
+// matters: node numbers are dense and text uses few byte values, so a small
+// one (q + 16c) piles the children into a third of the buckets and makes
+// walks three times longer. Which bucket a child lies in decides only how
+// fast it is found, never which child is found, so the coded output does
+// not depend on it. A chain
 // mixes the children of different parents; ParentOf tells them apart, and
 // FindChild puts q into ParentOf[0] as a sentinel so that the walk stops at
 // the chain's end (0) without a test. New children go to the head of their
@@ -101,7 +101,7 @@ struct TLh5MatchFinder {
     // Words of Links: the ChainNext of x, and the head of q's chain for c.
     static unsigned NextWord(unsigned x) { return 2 * x + 1; }
     static unsigned HeadWord(unsigned q, unsigned c) {
-        return lh5::kBucketWord + (((q << 8 | c) * lh5::kHashMultiplier) >> (32 - lh5::kHashBits));
+        return lh5::kBucketWord + ((q + c * lh5::kHashByteStep) & (lh5::kBucketEntries - 1));
     }
 
     // Empties the trie: roots with depth 1 and no position, no leaf in the
