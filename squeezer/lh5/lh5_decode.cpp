@@ -58,6 +58,10 @@ constexpr unsigned kCopySlack = 8;              // bytes a chunked copy may over
 // Decoded bytes not yet handed over are sent once they reach this many, which
 // keeps them clear of what the next match may write (at most 256 + 8 bytes).
 constexpr unsigned kSendAt = kWindowSize;
+// Bits a fast step needs at hand: the longest character code, slot code and
+// extra bits.
+constexpr unsigned kFastStepBits = 2 * kMaxCodeLen + (kOffsetSlots - 2);
+static_assert(kFastStepBits == 44);
 static_assert(kRingSize + kCopySlack <= kWindowEntries);
 // A copy writes at most 256 + 8 bytes ahead of the ring position; neither the
 // history an offset reaches nor the unsent bytes (fewer than kSendAt + 256)
@@ -170,7 +174,7 @@ private:
     // The fast form needs 44 bits at hand: 16 + 16 + 12 for the longest
     // symbol, slot and extra bits.
     template <bool careful>
-    [[gnu::always_inline]] void Step(Regs& g, const uint16_t* charLookup,
+    [[gnu::always_inline]] bool Step(Regs& g, const uint16_t* charLookup,
                                      const uint16_t* offsetLookup);
     // The careful step, near the end of the engine's buffer: out of line when
     // built for size, where its copy would cost more than the call.
@@ -200,7 +204,13 @@ private:
         while (symbolsLeft != 0 && g.produced < limit && g.end - g.cur >= 16) {
             --symbolsLeft;
             RefillFast<scrambled>(g);
-            Step<false>(g, charLookup, offsetLookup);
+            if (Step<false>(g, charLookup, offsetLookup) && g.avail >= kFastStepBits &&
+                symbolsLeft != 0 && g.produced < limit) {
+                // A literal mostly leaves enough bits for the next step
+                // without a refill (a short code takes at most 12 of 56).
+                --symbolsLeft;
+                Step<false>(g, charLookup, offsetLookup);
+            }
         }
         return {g, symbolsLeft};
     }
@@ -342,7 +352,7 @@ Lh5Decoder::Regs Lh5Decoder::ReadBlockHead(Regs g) {
 }
 
 template <bool careful>
-inline void Lh5Decoder::Step(Regs& g, const uint16_t* charLookup, const uint16_t* offsetLookup) {
+inline bool Lh5Decoder::Step(Regs& g, const uint16_t* charLookup, const uint16_t* offsetLookup) {
     uint8_t* const win = win_;
     const uint32_t r = static_cast<uint32_t>(g.produced) & kRingMask;
 
@@ -359,7 +369,7 @@ inline void Lh5Decoder::Step(Regs& g, const uint16_t* charLookup, const uint16_t
     if (c < kFirstMatchSymbol) {
         win[r] = static_cast<uint8_t>(c);
         ++g.produced;
-        return;
+        return true;
     }
 
     const unsigned matchLen = c - kMatchSymbolBias;
@@ -403,6 +413,7 @@ inline void Lh5Decoder::Step(Regs& g, const uint16_t* charLookup, const uint16_t
             sp = (sp + 1) & kRingMask;
         }
     }
+    return false;
 }
 
 template <bool scrambled>
