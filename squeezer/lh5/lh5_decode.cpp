@@ -204,6 +204,9 @@ private:
         while (symbolsLeft != 0 && g.produced < limit && g.end - g.cur >= 16) {
             --symbolsLeft;
             RefillFast<scrambled>(g);
+#ifdef SQZ_COMPACT_CODE
+            Step<false>(g, charLookup, offsetLookup); // (the pairing below costs the stub 1 KB)
+#else
             if (Step<false>(g, charLookup, offsetLookup) && g.avail >= kFastStepBits &&
                 symbolsLeft != 0 && g.produced < limit) {
                 // A literal mostly leaves enough bits for the next step
@@ -211,6 +214,7 @@ private:
                 --symbolsLeft;
                 Step<false>(g, charLookup, offsetLookup);
             }
+#endif
         }
         return {g, symbolsLeft};
     }
