@@ -45,10 +45,10 @@ inline constexpr unsigned kTreeLeftEntries = kRingSize + 1;              // posi
 inline constexpr unsigned kTreeRightEntries = kFirstRoot + kTrees + 1;  // 8194: and roots
 inline constexpr unsigned kTreeParentEntries = kRingSize + 2;           // 4098: NIL scratch
 inline constexpr unsigned kPrefixLenEntries = kRingSize + 2;            // 4098
-// The update's search reads up to 8 entries past a node without a bound
-// test, so the stop value fills 8 entries past the last node.
-inline constexpr unsigned kFreqLookahead = 8;
-inline constexpr unsigned kNodeFreqEntries = kNodes + kFreqLookahead;   // 635: stop values
+// The update's search reads up to 16 entries past a node without a bound
+// test, so the stop value fills 16 entries past the last node.
+inline constexpr unsigned kFreqLookahead = 16;
+inline constexpr unsigned kNodeFreqEntries = kNodes + kFreqLookahead;   // 643: stop values
 // Entry 941 is past every symbol's leaf entry: the update writes there when a
 // sibling entry does not exist (a leaf), instead of branching around it.
 inline constexpr unsigned kParentSpare = kNodes + kSymbols;             // 941

@@ -298,15 +298,16 @@ struct TOffset {
 // first 8 - length of the lower six; the remaining length - 2 follow. With
 // `careful` the rule runs before each of the two reads; without, 17 bits or
 // more must be held, so that it would take nothing.
+// (w is only used with `careful`.)
 template <bool careful>
-[[gnu::always_inline]] inline TOffset ReadOffset(TSqueezerWorkspace& w, TBitInput g) {
-    if (careful && g.Avail <= 8) g = TakeByte(w, g);
+[[gnu::always_inline]] inline TOffset ReadOffset(TSqueezerWorkspace* w, TBitInput g) {
+    if (careful && g.Avail <= 8) g = TakeByte(*w, g);
     const auto b = static_cast<unsigned>(g.Buf >> 56);
     g.Buf <<= 8;
     g.Avail -= 8;
     const unsigned upper = kLzhOffset.UpperOf[b];
     const unsigned n = kLzhOffset.LenOf[b] - 2u; // 1 to 6
-    if (careful && g.Avail <= 8) g = TakeByte(w, g);
+    if (careful && g.Avail <= 8) g = TakeByte(*w, g);
     const auto x = static_cast<unsigned>(g.Buf >> (64 - n));
     g.Buf <<= n;
     g.Avail -= n;
@@ -314,7 +315,7 @@ template <bool careful>
 }
 
 [[gnu::noinline]] TOffset ReadOffsetCarefully(TSqueezerWorkspace& w, TBitInput g) {
-    return ReadOffset<true>(w, g);
+    return ReadOffset<true>(&w, g);
 }
 
 // Writes a match's bytes to the ring from position r on, copying from
@@ -331,6 +332,145 @@ template <typename Put>
         r = (r + 1) & kRingMask;
     }
 }
+
+#ifndef SQZ_COMPACT_CODE
+// The decoder's state between items, handed to and from RunQuiet by value.
+struct TExpandRun {
+    TBitInput In;
+    TDirectOutput Out;
+    unsigned R;
+    int32_t Remaining;
+    unsigned LastRead;
+    int Ties;
+};
+
+// Decodes items for as long as each one can be done without asking the
+// engine for anything: a rebuild is not due, the item's output fits
+// directly, and the bits at hand cover the code and an offset without the
+// byte rule taking any (a code walk of at most Avail - 17 steps leaves the 17
+// an offset read needs). The first item that does not qualify is left
+// untouched (a counting walk that runs out of steps takes its counts back)
+// for LzhExpand's careful step, which decides it exactly as before, so the
+// model, the bytes taken and the output are those of the careful step alone.
+//
+// The loop makes no calls, so its state stays in registers: in a function
+// that also calls out (to the engine, to the careful walk) GCC keeps values
+// that live across those calls in memory, on every item.
+[[gnu::noinline]] TExpandRun RunQuiet(TExpandRun run, const TLzhModel m, uint8_t* const ring) {
+    // The path of the current item's code: at most 46 steps fit the bits at
+    // hand (63 - 17), and a local array is reached from the stack pointer.
+    uint16_t nodes[64];
+    uint16_t* const freq = m.Freq;
+    const int16_t* const child = m.Child;
+    TBitInput g = run.In;
+    uint8_t* outCur = run.Out.Cur;
+    uint8_t* const outLast = run.Out.Last;
+    uint32_t outSum = run.Out.Sum;
+    unsigned r = run.R;
+    int32_t remaining = run.Remaining;
+    unsigned lastRead = run.LastRead;
+    int ties = run.Ties;
+    while (remaining > 0) {
+        LoadAhead(g);
+        if (g.Avail < 18 || !(outCur <= outLast) || freq[kRoot] == kRebuildLimit) break;
+        const unsigned steps = g.Avail - 17;
+        unsigned next = static_cast<unsigned>(child[kRoot]);
+        unsigned depth = 0;
+        uint64_t buf = g.Buf;
+        if (ties <= 0) {
+            // Counting on the way down (see DecodeAndCount).
+            uint64_t tied = 0;
+            do {
+                const auto bit = static_cast<unsigned>(buf >> 63);
+                const unsigned n = next + bit;
+                nodes[depth] = static_cast<uint16_t>(n);
+                const unsigned f = freq[n];
+                tied |= uint64_t{f == freq[n + 1]} << depth;
+                freq[n] = static_cast<uint16_t>(f + 1);
+                ++depth;
+                next = static_cast<unsigned>(child[n]);
+                buf <<= 1;
+            } while (next < kLeafMark && depth < steps);
+            if (next < kLeafMark) [[unlikely]] {
+                for (unsigned i = 0; i < depth; ++i) --freq[nodes[i]];
+                break;
+            }
+            if (tied == 0) [[likely]] {
+                ++freq[kRoot]; // never exchanged: the stop value above it is higher
+                if (ties > -8) --ties;
+            } else {
+                ++ties;
+                const unsigned e = 63u - static_cast<unsigned>(std::countl_zero(tied));
+                for (unsigned i = 0; i <= e; ++i) --freq[nodes[i]];
+                unsigned c = nodes[e];
+                do c = static_cast<unsigned>(m.Parent[lzh_detail::CountNode(m, c)]);
+                while (c != 0);
+            }
+        } else {
+            // The walk notes the path, and the update follows it.
+            do {
+                const auto bit = static_cast<unsigned>(buf >> 63);
+                nodes[depth] = static_cast<uint16_t>(next + bit);
+                ++depth;
+                next = static_cast<unsigned>(child[next + bit]);
+                buf <<= 1;
+            } while (next < kLeafMark && depth < steps);
+            if (next < kLeafMark) [[unlikely]]
+                break;
+            bool exchanged = false;
+            for (unsigned i = depth; i-- > 0;) {
+                const unsigned c = nodes[i];
+                unsigned n = lzh_detail::CountNode(m, c);
+                if (n != c) [[unlikely]] {
+                    unsigned up = static_cast<unsigned>(m.Parent[n]);
+                    do up = static_cast<unsigned>(m.Parent[lzh_detail::CountNode(m, up)]);
+                    while (up != 0);
+                    exchanged = true;
+                    break;
+                }
+            }
+            if (exchanged) {
+                if (ties < 8) ++ties;
+            } else {
+                ++freq[kRoot];
+                --ties;
+            }
+        }
+        g.Buf = buf;
+        g.Avail -= depth;
+        const unsigned c = next - kLeafMark;
+        if (c < kLiterals) {
+            lastRead = 1;
+            *outCur++ = static_cast<uint8_t>(c);
+            outSum += c;
+            ring[r] = static_cast<uint8_t>(c);
+            r = (r + 1) & kRingMask;
+            remaining -= 1;
+        } else {
+            const TOffset o = ReadOffset<false>(nullptr, g);
+            g = o.In;
+            lastRead = o.LastRead;
+            const unsigned length = c - kLengthBias;
+            const unsigned from = (r - o.Offset - 1) & kRingMask;
+            uint8_t* dst = outCur;
+            uint32_t sum = 0;
+            CopyMatch(ring, r, from, length, [&](uint8_t b) { *dst++ = b; sum += b; });
+            outCur = dst;
+            outSum += sum;
+            r = (r + length) & kRingMask;
+            remaining -= static_cast<int32_t>(length);
+        }
+    }
+    run.In = g;
+    run.Out.Cur = outCur;
+    run.Out.Sum = outSum;
+    run.R = r;
+    run.Remaining = remaining;
+    run.LastRead = lastRead;
+    run.Ties = ties;
+    return run;
+}
+#endif
 } // namespace
 
 void LzhExpand(TSqueezerWorkspace& w, int32_t expandedSize) {
@@ -355,6 +495,19 @@ void LzhExpand(TSqueezerWorkspace& w, int32_t expandedSize) {
     // The last match may run up to 59 bytes past the size.
     int32_t remaining = expandedSize;
     do {
+#ifndef SQZ_COMPACT_CODE
+        {
+            const TExpandRun run =
+                RunQuiet(TExpandRun{g, out, r, remaining, lastRead, ties}, m, ring);
+            g = run.In;
+            out = run.Out;
+            r = run.R;
+            remaining = run.Remaining;
+            lastRead = run.LastRead;
+            ties = run.Ties;
+            if (remaining <= 0) break;
+        }
+#endif
         LoadAhead(g);
         const unsigned c = DecodeAndCount(w, g, out, m, path, ties);
         lastRead = 1;
@@ -363,7 +516,7 @@ void LzhExpand(TSqueezerWorkspace& w, int32_t expandedSize) {
         if (c >= kLiterals) {
             unsigned p;
             if (g.Avail >= 17) [[likely]] {
-                const TOffset o = ReadOffset<false>(w, g);
+                const TOffset o = ReadOffset<false>(&w, g);
                 g = o.In;
                 lastRead = o.LastRead;
                 p = o.Offset;

@@ -58,8 +58,8 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
 
     left[r] = right[r] = kNil;
     unsigned p = RootOf(key);
-    int cmp = 1;    // r's key against p's: the side to step down
-    unsigned i = 1; // leading bytes r is known to share with p
+    bool greater = true; // r's key above p's: the side to step down (a root's is the right)
+    unsigned i = 1;      // leading bytes r is known to share with p
     // The best match so far as one number, so that keeping it takes no
     // branch: the length above, and below it the offset subtracted from
     // 0xFFFF, so that the greater number is the longer match or, for equal
@@ -69,7 +69,7 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
     for (;;) {
         // Step down; at an empty link r becomes a leaf there. (The side is
         // picked as a table, not as a branch: it is a coin toss.)
-        int16_t* const side = cmp >= 0 ? right : left;
+        int16_t* const side = greater ? right : left;
         const unsigned next = static_cast<unsigned>(side[p]);
         if (next == kNil) {
             side[p] = static_cast<int16_t>(r);
@@ -79,16 +79,23 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
         }
         p = next;
         const unsigned j = prefix[p]; // p's shared bytes with the node above
-        // If r and p agree with the node above equally far, only a
-        // comparison tells how far they agree with each other. Otherwise
-        // they agree as far as the shorter of the two, and differ right
-        // there, where p's byte is the node above's if r's agreement is
-        // the shorter.
-        if (i == j) i = FirstDifference(key, ring + p, i);
-        else i = i < j ? i : j;
-        // At 60 the bytes read are past both keys but inside the ring's
-        // copy; the walk stops there.
-        cmp = int{key[i]} - int{ring[p + i]};
+        if (i == j) {
+            // r and p agree with the node above equally far: only a
+            // comparison tells how far they agree with each other. At 60
+            // the bytes read are past both keys but inside the ring's copy;
+            // the walk stops there.
+            i = FirstDifference(key, ring + p, i);
+            greater = key[i] > ring[p + i];
+        } else {
+            // Otherwise they agree as far as the shorter of the two and
+            // differ right there, so the side follows without reading a
+            // byte. If r's agreement is the shorter, p's byte there is the
+            // node above's, and r stays on the side it took. If p's is, r's
+            // byte there is the node above's, and p's lies beyond it on the
+            // side r took: r turns the other way.
+            greater = i < j ? greater : !greater;
+            i = i < j ? i : j;
+        }
         const uint32_t offset = ((r - p) & kRingMask) - 1;
         const uint32_t here = (i << 16) | (0xFFFFu - offset);
         best = here > best ? here : best;

@@ -9,7 +9,7 @@
 // 2k + 1 are always siblings, and an inner node's frequency is the sum of its
 // two children's. Three tables describe it:
 //
-//   NodeFreq[n]        frequency of node n; entries 627-634 hold 0xFFFF, a
+//   NodeFreq[n]        frequency of node n; entries 627-642 hold 0xFFFF, a
 //                      stop value that ends the update's search without a
 //                      bound test
 //   NodeChild[n]       inner node: its first (even) child, the second being
@@ -33,7 +33,11 @@
 // can corrupt the model.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#if defined(__SSE2__) && !defined(SQZ_COMPACT_CODE)
+#include <emmintrin.h>
+#endif
 
 #include "squeezer/lzh/lzh_constants.h"
 
@@ -60,19 +64,44 @@ void LzhRebuildModel(const TLzhModel& m);
 namespace lzh_detail {
 // The node to exchange with: the last node l >= first whose frequency is
 // below k. Requires Freq[first] < k, k < kRebuildLimit and the order
-// invariant. Since the counts are sorted, the number of the next eight below
-// k is how far l lies ahead; eight at a time without a branch each, as runs
+// invariant. Since the counts are sorted, the number of the next nodes below
+// k is how far l lies ahead; many at a time without a branch each, as runs
 // of equal counts are unpredictable (one node to hundreds). The stop values
-// in entries 627-634 end the search and keep it inside the table.
+// in entries 627-642 end the search and keep it inside the table.
+//
+// With SSE2 (and not built for size), sixteen counts at a time: the counts
+// below k compare as all ones, and the first that does not is where the run
+// ends. Elsewhere eight at a time, one compare each.
 inline unsigned LastBelow(const uint16_t* freq, unsigned first, unsigned k) {
+#if defined(__SSE2__) && !defined(SQZ_COMPACT_CODE)
+    static_assert(lzh::kFreqLookahead == 16);
+    // Unsigned compare through the signed one: both sides biased by 0x8000.
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i kb = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(k)), bias);
+    unsigned l = first;
+    for (;;) {
+        const auto* p = reinterpret_cast<const __m128i*>(freq + l + 1);
+        const __m128i lo = _mm_cmplt_epi16(_mm_xor_si128(_mm_loadu_si128(p), bias), kb);
+        const __m128i hi = _mm_cmplt_epi16(_mm_xor_si128(_mm_loadu_si128(p + 1), bias), kb);
+        // One bit a count, set when it is not below k; bit 16 stops a full run.
+        const auto notBelow = static_cast<unsigned>(
+            ~_mm_movemask_epi8(_mm_packs_epi16(lo, hi)) & 0x1FFFF);
+        const unsigned n = static_cast<unsigned>(std::countr_zero(notBelow));
+        l += n;
+        if (n < lzh::kFreqLookahead) return l;
+    }
+#else
+    constexpr unsigned kStep = 8;
+    static_assert(kStep <= lzh::kFreqLookahead);
     unsigned l = first;
     for (;;) {
         unsigned n = 0;
 #pragma GCC unroll 8
-        for (unsigned i = 1; i <= lzh::kFreqLookahead; ++i) n += freq[l + i] < k ? 1u : 0u;
+        for (unsigned i = 1; i <= kStep; ++i) n += freq[l + i] < k ? 1u : 0u;
         l += n;
-        if (n < lzh::kFreqLookahead) return l;
+        if (n < kStep) return l;
     }
+#endif
 }
 } // namespace lzh_detail
 
@@ -89,7 +118,7 @@ inline unsigned SecondChildEntry(unsigned i) {
 // Counts one occurrence at node c and restores the order: when c's count
 // was equal to the next node's, c first changes places with the last node of
 // that count. Returns the node that now holds c's subtree (c or that node).
-inline unsigned CountNode(const TLzhModel& m, unsigned c) {
+[[gnu::always_inline]] inline unsigned CountNode(const TLzhModel& m, unsigned c) {
     using namespace lzh;
     uint16_t* const freq = m.Freq;
     int16_t* const parent = m.Parent;
