@@ -118,7 +118,12 @@ inline unsigned SecondChildEntry(unsigned i) {
 // Counts one occurrence at node c and restores the order: when c's count
 // was equal to the next node's, c first changes places with the last node of
 // that count. Returns the node that now holds c's subtree (c or that node).
-[[gnu::always_inline]] inline unsigned CountNode(const TLzhModel& m, unsigned c) {
+// Always inline where speed counts, so the decoder's call-free loop stays
+// call-free; the size-built stub leaves the choice to the compiler.
+#ifndef SQZ_COMPACT_CODE
+[[gnu::always_inline]]
+#endif
+inline unsigned CountNode(const TLzhModel& m, unsigned c) {
     using namespace lzh;
     uint16_t* const freq = m.Freq;
     int16_t* const parent = m.Parent;
