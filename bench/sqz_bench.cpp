@@ -212,12 +212,23 @@ int main(int argc, char** argv) {
             table(("part: " + corpus[p].name).c_str(), [&](size_t r) -> const Figures& { return perPart[r][p]; });
     table("whole corpus", [&](size_t r) -> const Figures& { return whole[r]; });
 
-    // The LH5 targets: expand at least zlib inflate, compress at least zlib -6.
-    const Figures& lh5 = whole[std::size(methods)];
+    // The speed targets, as multiples of zlib on the whole corpus: LH5 at
+    // least as fast as deflate -6 and inflate; LZH, whose adaptive code is
+    // updated after every symbol, half of deflate -6 and a quarter of inflate.
+    struct Target { const char* name; double compress, expand; };
+    const Target targets[] = {{"LZH", 0.50, 0.25}, {"LH5", 1.00, 1.00}};
     const Figures& z = whole[0];
-    const double ce = Rate(lh5.plain, lh5.compressSeconds) / Rate(z.plain, z.compressSeconds);
-    const double ee = Rate(lh5.plain, lh5.expandSeconds) / Rate(z.plain, z.expandSeconds);
-    std::printf("LH5 compress %.2fx zlib deflate -6 (target >= 1.00x): %s\n", ce, ce >= 1.0 ? "met" : "NOT met");
-    std::printf("LH5 expand   %.2fx zlib inflate    (target >= 1.00x): %s\n", ee, ee >= 1.0 ? "met" : "NOT met");
+    for (const Target& t : targets) {
+        size_t m = 0;
+        while (std::string(methods[m].name) != t.name) ++m;
+        const Figures& f = whole[1 + m];
+        if (f.skipped) continue;
+        const double c = Rate(f.plain, f.compressSeconds) / Rate(z.plain, z.compressSeconds);
+        const double e = Rate(f.plain, f.expandSeconds) / Rate(z.plain, z.expandSeconds);
+        std::printf("%s compress %.3fx zlib deflate -6 (target >= %.2fx): %s\n", t.name, c, t.compress,
+                    c >= t.compress ? "met" : "NOT met");
+        std::printf("%s expand   %.3fx zlib inflate    (target >= %.2fx): %s\n", t.name, e, t.expand,
+                    e >= t.expand ? "met" : "NOT met");
+    }
     return 0;
 }
