@@ -26,6 +26,36 @@ inline unsigned FirstDifference(const uint8_t* a, const uint8_t* b, unsigned fro
     return k;
 }
 
+// The word comparison of the tree walk reads 8 key bytes from at most this
+// offset, so that it never reaches past a key's 60 bytes.
+constexpr unsigned kWordFrom = kMaxMatch - 8;
+
+// Eight key bytes as one number, the first in the lowest byte on a
+// little-endian machine.
+inline uint64_t Word(const uint8_t* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
+
+// The index (0-7) of the first byte in which two words read by Word differ;
+// x is their exclusive or, not 0.
+inline unsigned FirstDifferentByte(uint64_t x) {
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<unsigned>(std::countr_zero(x)) / 8;
+    else
+        return static_cast<unsigned>(std::countl_zero(x)) / 8;
+}
+
+// A word read by Word as a number whose order is that of its bytes compared
+// from the first, as keys compare.
+inline uint64_t BigEndian(uint64_t x) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(x);
+    else
+        return x;
+}
+
 // The root of the tree that holds key.
 inline unsigned RootOf(const uint8_t* key) {
     unsigned h = key[1] ^ key[2];
@@ -33,33 +63,41 @@ inline unsigned RootOf(const uint8_t* key) {
     return kFirstRoot + key[0] + ((h & 15u) << 8);
 }
 
-// The link of p's parent that holds p (always the right one for a root).
+// The tables as the trees use them (see lzh_match_trees.h): the two links of
+// every position side by side in TreeRight, the top link of every tree in
+// TreeLeft.
+static_assert(kTreeRightEntries >= 2 * (kNil + 1) && kTreeLeftEntries >= kTrees);
+inline int16_t* Children(TLzhState& t) { return t.TreeRight; }
+inline int16_t* Tops(TLzhState& t) { return t.TreeLeft; }
+
+// The link of p's parent that holds p.
 inline int16_t& LinkTo(TLzhState& t, unsigned parent, unsigned p) {
-    int16_t& right = t.TreeRight[parent];
-    return static_cast<unsigned>(right) == p ? right : t.TreeLeft[parent];
+    if (parent >= kFirstRoot) return Tops(t)[parent - kFirstRoot];
+    int16_t* const pair = Children(t) + 2 * parent;
+    return static_cast<unsigned>(pair[1]) == p ? pair[1] : pair[0];
 }
 } // namespace
 
 void LzhInitTrees(TSqueezerWorkspace& w) {
-    int16_t* const right = w.Lzh.TreeRight;
+    int16_t* const top = Tops(w.Lzh);
     int16_t* const parent = w.Lzh.TreeParent;
-    for (unsigned i = kFirstRoot; i < kFirstRoot + kTrees; ++i) right[i] = kNil;
+    for (unsigned k = 0; k < kTrees; ++k) top[k] = kNil;
     for (unsigned i = 0; i < kRingSize; ++i) parent[i] = kNil;
 }
 
 void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
     TLzhState& t = w.Lzh;
     const uint8_t* const ring = t.Ring;
-    int16_t* const left = t.TreeLeft;
-    int16_t* const right = t.TreeRight;
+    int16_t* const child = Children(t);
     int16_t* const parent = t.TreeParent;
     uint8_t* const prefix = t.PrefixLen;
     const uint8_t* const key = ring + r;
 
-    left[r] = right[r] = kNil;
+    child[2 * r] = child[2 * r + 1] = kNil;
     unsigned p = RootOf(key);
-    bool greater = true; // r's key above p's: the side to step down (a root's is the right)
-    unsigned i = 1;      // leading bytes r is known to share with p
+    int16_t* link = Tops(t) + (p - kFirstRoot); // the link to step down
+    bool greater = false; // r's key above p's
+    unsigned i = 1;       // leading bytes r is known to share with p
     // The best match so far as one number, so that keeping it takes no
     // branch: the length above, and below it the offset subtracted from
     // 0xFFFF, so that the greater number is the longer match or, for equal
@@ -67,32 +105,43 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
     // end.
     uint32_t best = 0;
     for (;;) {
-        // Step down; at an empty link r becomes a leaf there. (The side is
-        // picked as a table, not as a branch: it is a coin toss.)
-        int16_t* const side = greater ? right : left;
-        const unsigned next = static_cast<unsigned>(side[p]);
+        // Step down; at an empty link r becomes a leaf there.
+        const unsigned next = static_cast<unsigned>(*link);
         if (next == kNil) {
-            side[p] = static_cast<int16_t>(r);
+            *link = static_cast<int16_t>(r);
             parent[r] = static_cast<int16_t>(p);
             prefix[r] = static_cast<uint8_t>(i);
             break;
         }
         p = next;
         const unsigned j = prefix[p]; // p's shared bytes with the node above
+        // If r and p agree with the node above equally far (i == j), only a
+        // comparison tells how far they agree with each other: eight bytes
+        // from i at once, as one word whose byte-swapped order is the keys'
+        // order, and byte by byte only when those eight agree. The word
+        // starts at 52 at the latest, so it stays inside the key; the bytes
+        // between its start and i are known equal. At 60 the bytes read by
+        // the byte loop are past both keys but inside the ring's copy; the
+        // walk stops there.
+        //
+        // Otherwise they agree as far as the shorter of the two and differ
+        // right there, so the side follows without reading a byte. If r's
+        // agreement is the shorter, p's byte there is the node above's, and
+        // r stays on the side it took. If p's is, r's byte there is the node
+        // above's, and p's lies beyond it on the side r took: r turns the
+        // other way.
         if (i == j) {
-            // r and p agree with the node above equally far: only a
-            // comparison tells how far they agree with each other. At 60
-            // the bytes read are past both keys but inside the ring's copy;
-            // the walk stops there.
-            i = FirstDifference(key, ring + p, i);
-            greater = key[i] > ring[p + i];
+            const unsigned at = i < kWordFrom ? i : kWordFrom;
+            const uint64_t a = Word(key + at);
+            const uint64_t b = Word(ring + p + at);
+            if (a == b) [[unlikely]] {
+                i = FirstDifference(key, ring + p, at + 8);
+                greater = key[i] > ring[p + i];
+            } else {
+                i = at + FirstDifferentByte(a ^ b);
+                greater = BigEndian(a) > BigEndian(b);
+            }
         } else {
-            // Otherwise they agree as far as the shorter of the two and
-            // differ right there, so the side follows without reading a
-            // byte. If r's agreement is the shorter, p's byte there is the
-            // node above's, and r stays on the side it took. If p's is, r's
-            // byte there is the node above's, and p's lies beyond it on the
-            // side r took: r turns the other way.
             greater = i < j ? greater : !greater;
             i = i < j ? i : j;
         }
@@ -100,6 +149,8 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
         const uint32_t here = (i << 16) | (0xFFFFu - offset);
         best = here > best ? here : best;
         if (i == kMaxMatch) break;
+        // The side is an index, not a branch: it is a coin toss.
+        link = child + 2 * p + greater;
     }
     const unsigned matchLength = best >> 16;
     if (matchLength >= kMinMatch) {
@@ -115,10 +166,10 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
     const unsigned up = static_cast<unsigned>(parent[p]);
     prefix[r] = prefix[p];
     parent[r] = static_cast<int16_t>(up);
-    left[r] = left[p];
-    right[r] = right[p];
-    parent[left[p]] = static_cast<int16_t>(r);  // kNil writes the scratch slot
-    parent[right[p]] = static_cast<int16_t>(r);
+    child[2 * r] = child[2 * p];
+    child[2 * r + 1] = child[2 * p + 1];
+    parent[child[2 * p]] = static_cast<int16_t>(r); // kNil writes the scratch slot
+    parent[child[2 * p + 1]] = static_cast<int16_t>(r);
     LinkTo(t, up, p) = static_cast<int16_t>(r);
     parent[p] = kNil;
 }
@@ -144,40 +195,41 @@ void LzhRelinkPrefix(TSqueezerWorkspace& w, unsigned p, unsigned q, unsigned r) 
 
 void LzhRemovePosition(TSqueezerWorkspace& w, unsigned p) {
     TLzhState& t = w.Lzh;
-    int16_t* const left = t.TreeLeft;
-    int16_t* const right = t.TreeRight;
+    int16_t* const child = Children(t);
     int16_t* const parent = t.TreeParent;
     if (static_cast<unsigned>(parent[p]) == kNil) return;
 
+    // Links as numbers: x's smaller and greater subtrees.
+    const auto left = [child](unsigned x) { return static_cast<unsigned>(child[2 * x]); };
+    const auto right = [child](unsigned x) { return static_cast<unsigned>(child[2 * x + 1]); };
     unsigned q;
-    if (static_cast<unsigned>(right[p]) == kNil) {
-        q = static_cast<unsigned>(left[p]);
+    if (right(p) == kNil) {
+        q = left(p);
         if (q != kNil) LzhRelinkPrefix(w, static_cast<unsigned>(parent[p]), p, q);
-    } else if (static_cast<unsigned>(left[p]) == kNil) {
-        q = static_cast<unsigned>(right[p]);
+    } else if (left(p) == kNil) {
+        q = right(p);
         LzhRelinkPrefix(w, static_cast<unsigned>(parent[p]), p, q);
     } else {
         // Both subtrees: p's in-order predecessor (the greatest key on its
         // left) takes p's place.
-        q = static_cast<unsigned>(left[p]);
-        if (static_cast<unsigned>(right[q]) != kNil) {
-            do q = static_cast<unsigned>(right[q]);
-            while (static_cast<unsigned>(right[q]) != kNil);
+        q = left(p);
+        if (right(q) != kNil) {
+            do q = right(q);
+            while (right(q) != kNil);
             // Detach q: its left subtree takes its place, and it adopts p's
             // left subtree.
             const unsigned qParent = static_cast<unsigned>(parent[q]);
-            if (static_cast<unsigned>(left[q]) != kNil)
-                LzhRelinkPrefix(w, qParent, q, static_cast<unsigned>(left[q]));
-            LzhMeasurePrefix(w, 1, q, static_cast<unsigned>(left[p]));
-            right[qParent] = left[q];
-            parent[left[q]] = static_cast<int16_t>(qParent);
-            left[q] = left[p];
-            parent[left[p]] = static_cast<int16_t>(q);
+            if (left(q) != kNil) LzhRelinkPrefix(w, qParent, q, left(q));
+            LzhMeasurePrefix(w, 1, q, left(p));
+            child[2 * qParent + 1] = child[2 * q];
+            parent[left(q)] = static_cast<int16_t>(qParent);
+            child[2 * q] = child[2 * p];
+            parent[left(p)] = static_cast<int16_t>(q);
         }
         LzhMeasurePrefix(w, 1, static_cast<unsigned>(parent[p]), q);
-        LzhMeasurePrefix(w, 1, q, static_cast<unsigned>(right[p]));
-        right[q] = right[p];
-        parent[right[p]] = static_cast<int16_t>(q);
+        LzhMeasurePrefix(w, 1, q, right(p));
+        child[2 * q + 1] = child[2 * p + 1];
+        parent[right(p)] = static_cast<int16_t>(q);
     }
     const unsigned up = static_cast<unsigned>(parent[p]);
     parent[q] = static_cast<int16_t>(up); // q may be kNil: the scratch slot

@@ -12,11 +12,14 @@
 // a 4-bit hash of the next two: root = 4097 + k0 + 256 * (h & 15) with
 // h = (k1 ^ k2) ^ ((k1 ^ k2) >> 4). Every match of 3 bytes or more shares
 // the three bytes that pick the tree, so one tree holds every candidate, and
-// the trees stay short. The tables, all indexed by position (0-4095):
+// the trees stay short. The tables, indexed by position (0-4095) unless said:
 //
-//   TreeLeft[x], TreeRight[x]  x's smaller and greater subtrees; 4096 (kNil)
-//                              is the empty link. TreeRight[4097 + t] is the
-//                              top of tree t; a root's left link is never used.
+//   TreeRight[2x], TreeRight[2x + 1]
+//                              x's smaller and greater subtrees, side by
+//                              side, so that the side a walk takes is an
+//                              index; 4096 (kNil) is the empty link.
+//   TreeLeft[t]                the top of tree t (0-4095), whose root number
+//                              is 4097 + t; kNil when the tree is empty.
 //   TreeParent[x]              the position or root above x; kNil when x is in
 //                              no tree. Entry 4096 is a scratch slot that
 //                              re-parenting an empty subtree writes to.

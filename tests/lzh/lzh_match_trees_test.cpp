@@ -54,16 +54,20 @@ protected:
 
     // Links, key order and prefix lengths of every tree.
     ::testing::AssertionResult TreesAreSound() const {
-        const int16_t* left = w.Lzh.TreeLeft;
-        const int16_t* right = w.Lzh.TreeRight;
+        // A position's links side by side in TreeRight, a tree's top link in
+        // TreeLeft.
+        const int16_t* child = w.Lzh.TreeRight;
+        const int16_t* top = w.Lzh.TreeLeft;
         const int16_t* parent = w.Lzh.TreeParent;
         for (unsigned x = 0; x < kRingSize; ++x) {
             if (!InATree(x)) continue;
             const unsigned p = static_cast<unsigned>(parent[x]);
             if (p > kFirstRoot + kTrees - 1 || p == kNil)
                 return ::testing::AssertionFailure() << "parent of " << x << " out of range";
-            const bool isRight = static_cast<unsigned>(right[p]) == x;
-            if (!isRight && (p >= kNil || static_cast<unsigned>(left[p]) != x))
+            const bool isTop = p >= kFirstRoot && static_cast<unsigned>(top[p - kFirstRoot]) == x;
+            const bool isRight = p < kNil && static_cast<unsigned>(child[2 * p + 1]) == x;
+            const bool isLeft = p < kNil && static_cast<unsigned>(child[2 * p]) == x;
+            if (!isTop && !isRight && !isLeft)
                 return ::testing::AssertionFailure() << x << " not linked from its parent";
             const unsigned want = p >= kNil ? 1u : CommonPrefix(p, x);
             if (w.Lzh.PrefixLen[x] != want)
@@ -127,6 +131,5 @@ TEST_F(MatchTrees, RemovingEveryPositionEmptiesTheTrees) {
     }
     for (unsigned x = 0; x < kRingSize; ++x) LzhRemovePosition(w, x);
     for (unsigned x = 0; x < kRingSize; ++x) EXPECT_FALSE(InATree(x)) << x;
-    for (unsigned t = kFirstRoot; t < kFirstRoot + kTrees; ++t)
-        ASSERT_EQ(static_cast<unsigned>(w.Lzh.TreeRight[t]), kNil) << t;
+    for (unsigned t = 0; t < kTrees; ++t) ASSERT_EQ(static_cast<unsigned>(w.Lzh.TreeLeft[t]), kNil) << t;
 }
