@@ -70,6 +70,14 @@ static_assert(kTreeRightEntries >= 2 * (kNil + 1) && kTreeLeftEntries >= kTrees)
 inline int16_t* Children(TLzhState& t) { return t.TreeRight; }
 inline int16_t* Tops(TLzhState& t) { return t.TreeLeft; }
 
+// A position's two links as one number: the smaller subtree in the low 16
+// bits, the greater in the high 16 bits.
+inline uint32_t LinkPair(const int16_t* pair) {
+    uint16_t half[2];
+    std::memcpy(half, pair, 4);
+    return half[0] | (uint32_t{half[1]} << 16);
+}
+
 // The link of p's parent that holds p.
 inline int16_t& LinkTo(TLzhState& t, unsigned parent, unsigned p) {
     if (parent >= kFirstRoot) return Tops(t)[parent - kFirstRoot];
@@ -95,8 +103,17 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
 
     child[2 * r] = child[2 * r + 1] = kNil;
     unsigned p = RootOf(key);
-    int16_t* link = Tops(t) + (p - kFirstRoot); // the link to step down
-    bool greater = false; // r's key above p's
+    int16_t& topLink = Tops(t)[p - kFirstRoot];
+    unsigned next = static_cast<unsigned>(topLink);
+    if (next == kNil) {
+        // The tree is empty: r becomes its top, with no match.
+        topLink = static_cast<int16_t>(r);
+        parent[r] = static_cast<int16_t>(p);
+        prefix[r] = 1;
+        t.MatchLength = 0;
+        return;
+    }
+    unsigned greater = 0; // 1 when r's key is above p's
     unsigned i = 1;       // leading bytes r is known to share with p
     // The best match so far as one number, so that keeping it takes no
     // branch: the length above, and below it the offset subtracted from
@@ -105,15 +122,10 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
     // end.
     uint32_t best = 0;
     for (;;) {
-        // Step down; at an empty link r becomes a leaf there.
-        const unsigned next = static_cast<unsigned>(*link);
-        if (next == kNil) {
-            *link = static_cast<int16_t>(r);
-            parent[r] = static_cast<int16_t>(p);
-            prefix[r] = static_cast<uint8_t>(i);
-            break;
-        }
         p = next;
+        // Both of p's links are read with its prefix length, before the side
+        // is known, so that the next step waits for one load, not two.
+        const uint32_t links = LinkPair(child + 2 * p);
         const unsigned j = prefix[p]; // p's shared bytes with the node above
         // If r and p agree with the node above equally far (i == j), only a
         // comparison tells how far they agree with each other: eight bytes
@@ -142,15 +154,22 @@ void LzhInsertPosition(TSqueezerWorkspace& w, unsigned r) {
                 greater = BigEndian(a) > BigEndian(b);
             }
         } else {
-            greater = i < j ? greater : !greater;
+            greater = i < j ? greater : greater ^ 1u;
             i = i < j ? i : j;
         }
         const uint32_t offset = ((r - p) & kRingMask) - 1;
         const uint32_t here = (i << 16) | (0xFFFFu - offset);
         best = here > best ? here : best;
         if (i == kMaxMatch) break;
-        // The side is an index, not a branch: it is a coin toss.
-        link = child + 2 * p + greater;
+        // Step down (the side is a shift, not a branch: it is a coin toss);
+        // at an empty link r becomes a leaf there.
+        next = (links >> (16 * greater)) & 0xFFFFu;
+        if (next == kNil) {
+            child[2 * p + greater] = static_cast<int16_t>(r);
+            parent[r] = static_cast<int16_t>(p);
+            prefix[r] = static_cast<uint8_t>(i);
+            break;
+        }
     }
     const unsigned matchLength = best >> 16;
     if (matchLength >= kMinMatch) {
