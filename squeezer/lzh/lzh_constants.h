@@ -55,7 +55,18 @@ inline constexpr unsigned kParentSpare = kNodes + kSymbols;             // 941
 inline constexpr unsigned kNodeParentEntries = kParentSpare + 1;        // 942
 inline constexpr unsigned kNodeChildEntries = kNodes + 1;               // 628
 
+// The three model tables share one allocation, at fixed entry offsets, so
+// that the hot loops reach all three from one base register (a pointer each
+// costs two more registers in loops that are already short of them). Each
+// table starts on a 16-byte boundary; the counts come first, since their
+// look-ahead reads must stay inside the block.
+inline constexpr unsigned kModelFreqAt = 0;
+inline constexpr unsigned kModelParentAt = (kModelFreqAt + kNodeFreqEntries + 7) & ~7u;  // 648
+inline constexpr unsigned kModelChildAt = (kModelParentAt + kNodeParentEntries + 7) & ~7u; // 1592
+inline constexpr unsigned kModelEntries = kModelChildAt + kNodeChildEntries;               // 2220
+
 static_assert(kSymbols == 314 && kNodes == 627 && kFirstPosition == 4036);
+static_assert(kModelParentAt == 648 && kModelChildAt == 1592 && kModelEntries == 2220);
 static_assert(kRingEntries == 4156 && kTreeRightEntries == 8194 && kNodeParentEntries == 942);
 // Tree links and model entries are 16-bit signed.
 static_assert(kFirstRoot + kTrees < 32768 && kNodeParentEntries < 32768);

@@ -355,24 +355,36 @@ struct TExpandRun {
 //
 // The loop makes no calls, so its state stays in registers: in a function
 // that also calls out (to the engine, to the careful walk) GCC keeps values
-// that live across those calls in memory, on every item.
-[[gnu::noinline]] TExpandRun RunQuiet(TExpandRun run, const TLzhModel m, uint8_t* const ring) {
+// that live across those calls in memory, on every item. Registers are still
+// short (the walk and the exchange need most), so the loop keeps as few
+// values as it can: the model tables are reached from the block's one base;
+// the output cursor, the ring position and the count of bytes still to
+// produce all move by the item's length, so the cursor alone is kept, with
+// one bound for the room and the count (`stop`); the output's sum is taken
+// over the bytes written when the run ends.
+[[gnu::noinline]] TExpandRun RunQuiet(TExpandRun run, uint16_t* const block,
+                                      uint8_t* const ring) {
+    if (!run.Out.Fits()) return run;
+    const TLzhBlockModel m(block);
     // The path of the current item's code: at most 46 steps fit the bits at
     // hand (63 - 17), and a local array is reached from the stack pointer.
     uint16_t nodes[64];
-    uint16_t* const freq = m.Freq;
-    const int16_t* const child = m.Child;
+    const auto& freq = m.Freq;
+    const auto& child = m.Child;
     TBitInput g = run.In;
-    uint8_t* outCur = run.Out.Cur;
-    uint8_t* const outLast = run.Out.Last;
-    uint32_t outSum = run.Out.Sum;
-    unsigned r = run.R;
-    int32_t remaining = run.Remaining;
+    uint8_t* const start = run.Out.Cur;
+    uint8_t* outCur = start;
+    // An item starts while outCur < stop: at or below Last, and while bytes
+    // remain (Remaining > 0 on entry: LzhExpand calls only then).
+    uint8_t* const stop =
+        start + std::min<int64_t>(run.Out.Last - start + 1, run.Remaining);
+    // The ring position of the byte at outCur.
+    const uintptr_t ringBias = run.R - reinterpret_cast<uintptr_t>(start);
     unsigned lastRead = run.LastRead;
     int ties = run.Ties;
-    while (remaining > 0) {
+    while (outCur < stop) {
         LoadAhead(g);
-        if (g.Avail < 18 || !(outCur <= outLast) || freq[kRoot] == kRebuildLimit) break;
+        if (g.Avail < 18 || freq[kRoot] == kRebuildLimit) break;
         const unsigned steps = g.Avail - 17;
         unsigned next = static_cast<unsigned>(child[kRoot]);
         unsigned depth = 0;
@@ -439,13 +451,12 @@ struct TExpandRun {
         g.Buf = buf;
         g.Avail -= depth;
         const unsigned c = next - kLeafMark;
+        const auto r = static_cast<unsigned>((reinterpret_cast<uintptr_t>(outCur) + ringBias) &
+                                             kRingMask);
         if (c < kLiterals) {
             lastRead = 1;
             *outCur++ = static_cast<uint8_t>(c);
-            outSum += c;
             ring[r] = static_cast<uint8_t>(c);
-            r = (r + 1) & kRingMask;
-            remaining -= 1;
         } else {
             const TOffset o = ReadOffset<false>(nullptr, g);
             g = o.In;
@@ -453,19 +464,16 @@ struct TExpandRun {
             const unsigned length = c - kLengthBias;
             const unsigned from = (r - o.Offset - 1) & kRingMask;
             uint8_t* dst = outCur;
-            uint32_t sum = 0;
-            CopyMatch(ring, r, from, length, [&](uint8_t b) { *dst++ = b; sum += b; });
+            CopyMatch(ring, r, from, length, [&](uint8_t b) { *dst++ = b; });
             outCur = dst;
-            outSum += sum;
-            r = (r + length) & kRingMask;
-            remaining -= static_cast<int32_t>(length);
         }
     }
+    const auto produced = static_cast<int32_t>(outCur - start);
     run.In = g;
     run.Out.Cur = outCur;
-    run.Out.Sum = outSum;
-    run.R = r;
-    run.Remaining = remaining;
+    run.Out.Sum += SumOf(start, outCur);
+    run.R = (run.R + static_cast<unsigned>(produced)) & kRingMask;
+    run.Remaining -= produced;
     run.LastRead = lastRead;
     run.Ties = ties;
     return run;
@@ -483,7 +491,7 @@ void LzhExpand(TSqueezerWorkspace& w, int32_t expandedSize) {
     uint8_t* const ring = w.Lzh.Ring;
     std::memset(ring, kFillByte, kRingSize);
 
-    const TLzhModel m{w.Lzh.NodeFreq, w.Lzh.NodeParent, w.Lzh.NodeChild};
+    const TLzhModel m = TLzhModel::InBlock(w.Lzh.NodeFreq);
     // The first byte, and with it the first refill, comes through the engine.
     TBitInput g{0, 0, nullptr, nullptr};
     TDirectOutput out;
@@ -498,7 +506,7 @@ void LzhExpand(TSqueezerWorkspace& w, int32_t expandedSize) {
 #ifndef SQZ_COMPACT_CODE
         {
             const TExpandRun run =
-                RunQuiet(TExpandRun{g, out, r, remaining, lastRead, ties}, m, ring);
+                RunQuiet(TExpandRun{g, out, r, remaining, lastRead, ties}, w.Lzh.NodeFreq, ring);
             g = run.In;
             out = run.Out;
             r = run.R;

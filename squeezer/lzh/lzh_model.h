@@ -34,6 +34,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #if defined(__SSE2__) && !defined(SQZ_COMPACT_CODE)
 #include <emmintrin.h>
@@ -48,6 +49,37 @@ struct TLzhModel {
     uint16_t* Freq;
     int16_t* Parent;
     int16_t* Child;
+
+    // The tables of a model block (TLzhTablesGuard allocates one; its layout
+    // is in lzh_constants.h). Built this way where the loop is visible, the
+    // three are known to lie at fixed distances, and one register reaches all.
+    static TLzhModel InBlock(uint16_t* block) {
+        return {block + lzh::kModelFreqAt,
+                reinterpret_cast<int16_t*>(block + lzh::kModelParentAt),
+                reinterpret_cast<int16_t*>(block + lzh::kModelChildAt)};
+    }
+};
+
+namespace lzh_detail {
+// One table of a model block, indexed from the block's base: the table's
+// offset becomes part of each access instead of a pointer of its own.
+template <typename T, unsigned kAt>
+struct TBlockTable {
+    uint16_t* Base;
+    // The index is widened first, so the offset folds into the address.
+    T& operator[](size_t i) const { return reinterpret_cast<T*>(Base + kAt)[i]; }
+};
+} // namespace lzh_detail
+
+// The model tables of a block as seen by the hot loops: all three from one
+// base register (separate pointers cost two more in loops already short of
+// them). CountNode and CountUpFrom take either this or TLzhModel.
+struct TLzhBlockModel {
+    lzh_detail::TBlockTable<uint16_t, lzh::kModelFreqAt> Freq;
+    lzh_detail::TBlockTable<int16_t, lzh::kModelParentAt> Parent;
+    lzh_detail::TBlockTable<int16_t, lzh::kModelChildAt> Child;
+
+    explicit TLzhBlockModel(uint16_t* block) : Freq{block}, Parent{block}, Child{block} {}
 };
 
 // Builds the initial tree (all frequencies 1; symbols 0-115 get 9-bit codes,
@@ -120,17 +152,19 @@ inline unsigned SecondChildEntry(unsigned i) {
 // that count. Returns the node that now holds c's subtree (c or that node).
 // Always inline where speed counts, so the decoder's call-free loop stays
 // call-free; the size-built stub leaves the choice to the compiler.
+// (M is TLzhModel or TLzhBlockModel.)
+template <typename M>
 #ifndef SQZ_COMPACT_CODE
 [[gnu::always_inline]]
 #endif
-inline unsigned CountNode(const TLzhModel& m, unsigned c) {
+inline unsigned CountNode(const M& m, unsigned c) {
     using namespace lzh;
-    uint16_t* const freq = m.Freq;
-    int16_t* const parent = m.Parent;
-    int16_t* const child = m.Child;
+    const auto& freq = m.Freq;
+    const auto& parent = m.Parent;
+    const auto& child = m.Child;
     const unsigned k = ++freq[c];
     if (k <= freq[c + 1]) return c;
-    const unsigned l = LastBelow(freq, c + 1, k);
+    const unsigned l = LastBelow(&freq[0], c + 1, k);
     freq[c] = freq[l];
     freq[l] = static_cast<uint16_t>(k);
     // Exchange the subtrees; an inner node's second child follows its first,
@@ -147,7 +181,8 @@ inline unsigned CountNode(const TLzhModel& m, unsigned c) {
 }
 
 // Counts c and every node above it up to the root.
-inline void CountUpFrom(const TLzhModel& m, unsigned c) {
+template <typename M>
+inline void CountUpFrom(const M& m, unsigned c) {
     do c = static_cast<unsigned>(m.Parent[CountNode(m, c)]);
     while (c != 0);
 }

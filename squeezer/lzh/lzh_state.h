@@ -5,6 +5,8 @@
 // every exit, so outside a run every pointer here is null. Their roles and
 // sizes are explained where they are used: the model tables in lzh_model.h,
 // the match-tree tables in lzh_match_trees.h, the ring in lzh_constants.h.
+// The three model tables lie in one block (NodeFreq holds it; the layout is
+// in lzh_constants.h).
 //
 // The bit fields and the match result are written back by the hot loops when
 // a run ends normally; they carry nothing from one run to the next.

@@ -12,8 +12,9 @@ void LzhFreeTables(TSqueezerWorkspace& w) {
     ReleaseTable(t.TreeParent);
     ReleaseTable(t.PrefixLen);
     ReleaseTable(t.Ring);
-    ReleaseTable(t.NodeChild);
-    ReleaseTable(t.NodeParent);
+    // The model block is held by NodeFreq; the other two point into it.
+    t.NodeChild = nullptr;
+    t.NodeParent = nullptr;
     ReleaseTable(t.NodeFreq);
 }
 
@@ -31,9 +32,9 @@ TLzhTablesGuard::TLzhTablesGuard(TSqueezerWorkspace& w) : w_(w) {
         AllocateTable(t.TreeParent, kTreeParentEntries);
         AllocateTable(t.PrefixLen, kPrefixLenEntries);
         AllocateTable(t.Ring, kRingEntries);
-        AllocateTable(t.NodeChild, kNodeChildEntries);
-        AllocateTable(t.NodeParent, kNodeParentEntries);
-        AllocateTable(t.NodeFreq, kNodeFreqEntries);
+        AllocateTable(t.NodeFreq, kModelEntries);
+        t.NodeParent = reinterpret_cast<int16_t*>(t.NodeFreq + kModelParentAt);
+        t.NodeChild = reinterpret_cast<int16_t*>(t.NodeFreq + kModelChildAt);
     } catch (...) {
         // The destructor does not run for a constructor that throws.
         LzhFreeTables(w);

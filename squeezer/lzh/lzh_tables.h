@@ -10,15 +10,16 @@
 class TSqueezerWorkspace;
 
 // Releases each table whose reference is set, in the order TreeRight,
-// TreeLeft, TreeParent, PrefixLen, Ring, NodeChild, NodeParent, NodeFreq, and
-// clears every reference. Safe after a partial allocation and when nothing is
+// TreeLeft, TreeParent, PrefixLen, Ring and the model block (held by
+// NodeFreq), and clears every reference. Safe after a partial allocation and when nothing is
 // allocated.
 void LzhFreeTables(TSqueezerWorkspace& w);
 
 // Holds the tables for the lifetime of one LzhExpand or LzhCompress call.
 // The constructor clears the eight references and then allocates TreeRight,
-// TreeLeft, TreeParent, PrefixLen, Ring, NodeChild, NodeParent and NodeFreq
-// in that order; a failed allocation releases what was already allocated and
+// TreeLeft, TreeParent, PrefixLen, Ring and the model block in that order,
+// the block holding NodeFreq, NodeParent and NodeChild at the offsets of
+// lzh_constants.h; a failed allocation releases what was already allocated and
 // raises EOutOfMemory. The destructor calls LzhFreeTables.
 class TLzhTablesGuard {
 public:
