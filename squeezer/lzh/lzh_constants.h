@@ -41,8 +41,8 @@ inline constexpr unsigned kFirstRoot = kRingSize + 1; // 4097: roots are 4097-81
 inline constexpr unsigned kTrees = 4096;
 
 // --- Table sizes (entries) --------------------------------------------------
-inline constexpr unsigned kTreeLeftEntries = kRingSize + 1;              // positions, NIL
-inline constexpr unsigned kTreeRightEntries = kFirstRoot + kTrees + 1;  // 8194: and roots
+inline constexpr unsigned kTreeLeftEntries = kRingSize + 1;              // tree tops (4096 used)
+inline constexpr unsigned kTreeRightEntries = kFirstRoot + kTrees + 1;  // 8194: two links per position
 inline constexpr unsigned kTreeParentEntries = kRingSize + 2;           // 4098: NIL scratch
 inline constexpr unsigned kPrefixLenEntries = kRingSize + 2;            // 4098
 // The update's search reads up to 16 entries past a node without a bound

@@ -16,8 +16,8 @@
 
 struct TLzhState {
     uint8_t* Ring = nullptr;       // ring buffer, plus the encoder's copy of its start
-    int16_t* TreeLeft = nullptr;   // encoder match trees: smaller subtree per position
-    int16_t* TreeRight = nullptr;  // encoder match trees: greater subtree, and the roots
+    int16_t* TreeLeft = nullptr;   // encoder match trees: the top link of each tree
+    int16_t* TreeRight = nullptr;  // encoder match trees: both links of each position, side by side
     int16_t* TreeParent = nullptr; // encoder match trees: position or root above
     uint8_t* PrefixLen = nullptr;  // encoder match trees: key bytes shared with the parent
     uint16_t* NodeFreq = nullptr;  // model: frequency of each node, plus a stop value
