@@ -203,6 +203,58 @@ struct TWalk {
     return next - kLeafMark;
 }
 
+#ifndef SQZ_COMPACT_CODE
+// The counting walk (see DecodeAndCount below): down from `next`, taking
+// bits from the top of `buf`, until a leaf or `steps` steps; every node
+// passed is counted and noted in `nodes`. Bit d of Tied says that the node at
+// depth d had the count of the node after it, before its own went up.
+struct TCountingWalk {
+    unsigned Next;  // the leaf mark reached, or the entry to go on from
+    unsigned Depth; // nodes passed
+    uint64_t Buf;   // the bits left
+    uint64_t Tied;
+};
+
+template <class Freq, class Child>
+[[gnu::always_inline]] inline TCountingWalk CountingWalk(const Freq& freq, const Child& child,
+                                                         unsigned next, uint64_t buf,
+                                                         unsigned steps, uint16_t* nodes) {
+    unsigned depth = 0;
+    uint64_t tied = 0;
+    do {
+        const auto bit = static_cast<unsigned>(buf >> 63);
+        const unsigned n = next + bit;
+        nodes[depth] = static_cast<uint16_t>(n);
+        const unsigned f = freq[n];
+        tied |= uint64_t{f == freq[n + 1]} << depth;
+        freq[n] = static_cast<uint16_t>(f + 1);
+        ++depth;
+        next = static_cast<unsigned>(child[n]);
+        buf <<= 1;
+    } while (next < kLeafMark && depth < steps);
+    return {next, depth, buf, tied};
+}
+
+// Completes the update after a counting walk that reached a leaf: with no
+// tie, the root's count is all that is left; otherwise the counts from the
+// deepest tie up are taken back and the update goes on from there, with its
+// exchanges. Scores the symbol in `ties`.
+template <class Model, class Freq>
+[[gnu::always_inline]] inline void SettleCountingWalk(const Model& m, const Freq& freq,
+                                                      const uint16_t* nodes, uint64_t tied,
+                                                      int& ties) {
+    if (tied == 0) [[likely]] {
+        ++freq[kRoot]; // never exchanged: the stop value above it is higher
+        if (ties > -8) --ties;
+    } else {
+        ++ties;
+        const unsigned e = 63u - static_cast<unsigned>(std::countl_zero(tied));
+        for (unsigned i = 0; i <= e; ++i) --freq[nodes[i]];
+        lzh_detail::CountUpFrom(m, nodes[e]);
+    }
+}
+#endif
+
 // Decodes a symbol and counts it in the model: the same as DecodeSymbol and
 // then LzhUpdateModel, in one of two ways.
 //
@@ -236,39 +288,17 @@ struct TWalk {
 #ifndef SQZ_COMPACT_CODE
     if (g.Avail > 8 && freq[kRoot] != kRebuildLimit) [[likely]] {
         if (ties <= 0) {
-            unsigned next = static_cast<unsigned>(child[kRoot]);
-            unsigned depth = 0;
-            const unsigned steps = g.Avail - 8;
-            uint64_t buf = g.Buf;
-            uint64_t tied = 0; // bit d: the node at depth d ties with the next one
-            do {
-                const auto bit = static_cast<unsigned>(buf >> 63);
-                const unsigned n = next + bit;
-                path.Nodes[depth] = static_cast<uint16_t>(n);
-                const unsigned f = freq[n];
-                tied |= uint64_t{f == freq[n + 1]} << depth;
-                freq[n] = static_cast<uint16_t>(f + 1);
-                ++depth;
-                next = static_cast<unsigned>(child[n]);
-                buf <<= 1;
-            } while (next < kLeafMark && depth < steps);
-            if (next >= kLeafMark) [[likely]] {
-                g.Buf = buf;
-                g.Avail -= depth;
-                if (tied == 0) [[likely]] {
-                    ++freq[kRoot]; // never exchanged: the stop value above it is higher
-                    if (ties > -8) --ties;
-                } else {
-                    ++ties;
-                    const unsigned e = 63u - static_cast<unsigned>(std::countl_zero(tied));
-                    for (unsigned i = 0; i <= e; ++i) --freq[path.Nodes[i]];
-                    lzh_detail::CountUpFrom(m, path.Nodes[e]);
-                }
-                return next - kLeafMark;
+            const TCountingWalk walk = CountingWalk(freq, child, static_cast<unsigned>(child[kRoot]),
+                                                    g.Buf, g.Avail - 8, path.Nodes);
+            if (walk.Next >= kLeafMark) [[likely]] {
+                g.Buf = walk.Buf;
+                g.Avail -= walk.Depth;
+                SettleCountingWalk(m, freq, path.Nodes, walk.Tied, ties);
+                return walk.Next - kLeafMark;
             }
             // A code longer than the bits at hand: take the counts back and
             // walk again the plain way.
-            for (unsigned i = 0; i < depth; ++i) --freq[path.Nodes[i]];
+            for (unsigned i = 0; i < walk.Depth; ++i) --freq[path.Nodes[i]];
         } else {
             const unsigned c = DecodeSymbol(w, g, out, child, path);
             if (LzhUpdateModel(m, c, path)) {
@@ -391,33 +421,15 @@ struct TExpandRun {
         uint64_t buf = g.Buf;
         if (ties <= 0) {
             // Counting on the way down (see DecodeAndCount).
-            uint64_t tied = 0;
-            do {
-                const auto bit = static_cast<unsigned>(buf >> 63);
-                const unsigned n = next + bit;
-                nodes[depth] = static_cast<uint16_t>(n);
-                const unsigned f = freq[n];
-                tied |= uint64_t{f == freq[n + 1]} << depth;
-                freq[n] = static_cast<uint16_t>(f + 1);
-                ++depth;
-                next = static_cast<unsigned>(child[n]);
-                buf <<= 1;
-            } while (next < kLeafMark && depth < steps);
+            const TCountingWalk walk = CountingWalk(freq, child, next, buf, steps, nodes);
+            next = walk.Next;
+            depth = walk.Depth;
+            buf = walk.Buf;
             if (next < kLeafMark) [[unlikely]] {
                 for (unsigned i = 0; i < depth; ++i) --freq[nodes[i]];
                 break;
             }
-            if (tied == 0) [[likely]] {
-                ++freq[kRoot]; // never exchanged: the stop value above it is higher
-                if (ties > -8) --ties;
-            } else {
-                ++ties;
-                const unsigned e = 63u - static_cast<unsigned>(std::countl_zero(tied));
-                for (unsigned i = 0; i <= e; ++i) --freq[nodes[i]];
-                unsigned c = nodes[e];
-                do c = static_cast<unsigned>(m.Parent[lzh_detail::CountNode(m, c)]);
-                while (c != 0);
-            }
+            SettleCountingWalk(m, freq, nodes, walk.Tied, ties);
         } else {
             // The walk notes the path, and the update follows it.
             do {
