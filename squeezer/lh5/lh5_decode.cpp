@@ -170,9 +170,9 @@ private:
     // The next 16 bits, as the stream's own bit window holds them.
     static uint32_t Window16(const Regs& g) { return static_cast<uint32_t>(g.buf >> 48); }
 
-    // Decodes one character symbol (and the offset of a match) into the ring.
-    // The fast form needs 44 bits at hand: 16 + 16 + 12 for the longest
-    // symbol, slot and extra bits.
+    // Decodes one character symbol (and the offset of a match) into the ring;
+    // true for a literal. The fast form needs 44 bits at hand (kFastStepBits):
+    // 16 + 16 + 12 for the longest symbol, slot and extra bits.
     template <bool careful>
     [[gnu::always_inline]] bool Step(Regs& g, const uint16_t* charLookup,
                                      const uint16_t* offsetLookup);
