@@ -206,13 +206,14 @@ struct TWalk {
 #ifndef SQZ_COMPACT_CODE
 // The counting walk (see DecodeAndCount below): down from `next`, taking
 // bits from the top of `buf`, until a leaf or `steps` steps; every node
-// passed is counted and noted in `nodes`. Bit d of Tied says that the node at
-// depth d had the count of the node after it, before its own went up.
+// passed is counted and noted in `nodes`. Tied is the depth of the deepest
+// node that had the count of the node after it before its own went up, or
+// -1 when none had (kept with a conditional move: ties are a coin toss).
 struct TCountingWalk {
     unsigned Next;  // the leaf mark reached, or the entry to go on from
     unsigned Depth; // nodes passed
     uint64_t Buf;   // the bits left
-    uint64_t Tied;
+    int Tied;
 };
 
 template <class Freq, class Child>
@@ -220,13 +221,13 @@ template <class Freq, class Child>
                                                          unsigned next, uint64_t buf,
                                                          unsigned steps, uint16_t* nodes) {
     unsigned depth = 0;
-    uint64_t tied = 0;
+    int tied = -1;
     do {
         const auto bit = static_cast<unsigned>(buf >> 63);
         const unsigned n = next + bit;
         nodes[depth] = static_cast<uint16_t>(n);
         const unsigned f = freq[n];
-        tied |= uint64_t{f == freq[n + 1]} << depth;
+        tied = f == freq[n + 1] ? static_cast<int>(depth) : tied;
         freq[n] = static_cast<uint16_t>(f + 1);
         ++depth;
         next = static_cast<unsigned>(child[n]);
@@ -241,14 +242,14 @@ template <class Freq, class Child>
 // exchanges. Scores the symbol in `ties`.
 template <class Model, class Freq>
 [[gnu::always_inline]] inline void SettleCountingWalk(const Model& m, const Freq& freq,
-                                                      const uint16_t* nodes, uint64_t tied,
+                                                      const uint16_t* nodes, int tied,
                                                       int& ties) {
-    if (tied == 0) [[likely]] {
+    if (tied < 0) [[likely]] {
         ++freq[kRoot]; // never exchanged: the stop value above it is higher
         if (ties > -8) --ties;
     } else {
         ++ties;
-        const unsigned e = 63u - static_cast<unsigned>(std::countl_zero(tied));
+        const auto e = static_cast<unsigned>(tied);
         for (unsigned i = 0; i <= e; ++i) --freq[nodes[i]];
         lzh_detail::CountUpFrom(m, nodes[e]);
     }
@@ -264,8 +265,8 @@ template <class Model, class Freq>
 // it, none of which is the node itself or the next one. The walk down can
 // therefore make that test for every node and count it as it passes: the
 // nodes counted before a node are its ancestors, whose counts exceed its own
-// before and after. A mask notes the nodes that tie; without one, the update
-// is done but for the root. With one, the deepest tying node is where the
+// before and after. The walk notes the deepest node that ties; without one,
+// the update is done but for the root. With one, that node is where the
 // update's first exchange falls: the counts from there up are taken back and
 // the update goes on from that node.
 //
@@ -276,10 +277,10 @@ template <class Model, class Freq>
 // -8..8) and picks the way; the two give the same model, so the choice only
 // matters for speed.
 //
-// Both need more than 8 bits at hand (the walk then never asks for input,
-// and at most 55 steps fit the mask) and no rebuild due; otherwise the plain
-// walk and update run. Built for size (the installer stub), only they do:
-// the counting walk costs about 1 KB there.
+// Both need more than 8 bits at hand (the walk then never asks for input)
+// and no rebuild due; otherwise the plain walk and update run. Built for
+// size (the installer stub), only they do: the counting walk costs about
+// 1 KB there.
 [[gnu::always_inline]] inline unsigned DecodeAndCount(TSqueezerWorkspace& w, TBitInput& g,
                                                       TDirectOutput& out, const TLzhModel& m,
                                                       TLzhPath& path, [[maybe_unused]] int& ties) {
