@@ -442,22 +442,9 @@ struct TExpandRun {
             } while (next < kLeafMark && depth < steps);
             if (next < kLeafMark) [[unlikely]]
                 break;
-            bool exchanged = false;
-            for (unsigned i = depth; i-- > 0;) {
-                const unsigned c = nodes[i];
-                unsigned n = lzh_detail::CountNode(m, c);
-                if (n != c) [[unlikely]] {
-                    unsigned up = static_cast<unsigned>(m.Parent[n]);
-                    do up = static_cast<unsigned>(m.Parent[lzh_detail::CountNode(m, up)]);
-                    while (up != 0);
-                    exchanged = true;
-                    break;
-                }
-            }
-            if (exchanged) {
+            if (lzh_detail::CountAlongPath(m, nodes, depth)) {
                 if (ties < 8) ++ties;
             } else {
-                ++freq[kRoot];
                 --ties;
             }
         }

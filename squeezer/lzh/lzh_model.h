@@ -188,6 +188,28 @@ inline void CountUpFrom(const M& m, unsigned c) {
 }
 } // namespace lzh_detail
 
+namespace lzh_detail {
+// Counts the nodes of a path just walked (nodes[0] the root's child,
+// nodes[depth - 1] the leaf) and the root; no rebuild may be due. See
+// LzhUpdateModel below. Returns whether any node was exchanged.
+template <typename M>
+#ifndef SQZ_COMPACT_CODE
+[[gnu::always_inline]]
+#endif
+inline bool CountAlongPath(const M& m, const uint16_t* nodes, unsigned depth) {
+    for (unsigned i = depth; i-- > 0;) {
+        const unsigned c = nodes[i];
+        const unsigned n = CountNode(m, c);
+        if (n != c) [[unlikely]] {
+            CountUpFrom(m, static_cast<unsigned>(m.Parent[n]));
+            return true;
+        }
+    }
+    ++m.Freq[lzh::kRoot]; // never exchanged: the stop value above it is higher
+    return false;
+}
+} // namespace lzh_detail
+
 // The update on tables held in locals; LzhUpdateModel calls this.
 inline void LzhUpdateModel(const TLzhModel& m, unsigned symbol) {
     using namespace lzh;
@@ -224,16 +246,7 @@ inline bool LzhUpdateModel(const TLzhModel& m, unsigned symbol, const uint16_t* 
         LzhUpdateModel(m, symbol);
         return true;
     }
-    for (unsigned i = depth; i-- > 0;) {
-        const unsigned c = nodes[i];
-        const unsigned n = lzh_detail::CountNode(m, c);
-        if (n != c) [[unlikely]] {
-            lzh_detail::CountUpFrom(m, static_cast<unsigned>(m.Parent[n]));
-            return true;
-        }
-    }
-    ++m.Freq[kRoot]; // never exchanged: the stop value above it is higher
-    return false;
+    return lzh_detail::CountAlongPath(m, nodes, depth);
 }
 
 inline bool LzhUpdateModel(const TLzhModel& m, unsigned symbol, const TLzhPath& path) {
